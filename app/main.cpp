@@ -1,0 +1,3 @@
+#include "app/uInicio.h"
+
+int main(int argc, char** argv) { return executarPrograma(argc, argv); }

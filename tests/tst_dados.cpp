@@ -1,0 +1,298 @@
+#include "data/uDM.h"
+#include "data/uDMimport.h"
+#include "data/uDmServer.h"
+#include "data/uFuncao.h"
+#include "data/uMoeda.h"
+#include "data/uPlataforma.h"
+#include "data/uSql.h"
+#include "tests/support/AmbienteTeste.h"
+
+#include <QtTest>
+
+// The data layer against real databases: money rules, helper routines, INI files, reconnection.
+class TstDados : public QObject {
+    Q_OBJECT
+private slots:
+    void aritmetica_data();
+    void aritmetica();
+    void formatos_data();
+    void formatos();
+    void leituraTexto_data();
+    void leituraTexto();
+
+    void esquemaLocal();
+    void buscaProduto_data();
+    void buscaProduto();
+    void buscaProdutoCatalogoInacessivel();
+    void buscaValorEFuncaoTecla();
+    void zeroEsquerda_data();
+    void zeroEsquerda();
+    void dataMesPrimeiro();
+    void textosDoCatalogo();
+    void numericoIdaEVolta_data();
+    void numericoIdaEVolta();
+    void ini();
+    void semTransacaoAberta();
+    void reconectaDepoisDaQueda();
+};
+
+void TstDados::aritmetica_data() {
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<char>("op");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<qint64>("bruto");
+    QTest::newRow("2,99 x 1,500") << "2,99" << '*' << "1,500" << qint64(44850);
+    QTest::newRow("10,99 x 1,25") << "10,99" << '*' << "1,25" << qint64(137375);
+    QTest::newRow("12,50 / 9,99") << "12,50" << '/' << "9,99" << qint64(12513);
+    // 0,0025 x 0,5 = 0,00125: a half in the fourth place goes to the even neighbour
+    QTest::newRow("meio para par abaixo") << "0,0025" << '*' << "0,5" << qint64(12);
+    QTest::newRow("meio para par acima") << "0,0035" << '*' << "0,5" << qint64(18);
+    QTest::newRow("negativo") << "-0,0025" << '*' << "0,5" << qint64(-12);
+    QTest::newRow("1 / 3") << "1" << '/' << "3" << qint64(3333);
+}
+
+void TstDados::aritmetica() {
+    QFETCH(QString, a);
+    QFETCH(char, op);
+    QFETCH(QString, b);
+    QFETCH(qint64, bruto);
+    const Moeda x = Moeda::converte(a), y = Moeda::converte(b);
+    QCOMPARE((op == '*' ? x * y : x / y).bruto(), bruto);
+}
+
+void TstDados::formatos_data() {
+    QTest::addColumn<qint64>("bruto");
+    QTest::addColumn<QString>("dois");
+    QTest::addColumn<QString>("tres");
+    QTest::addColumn<QString>("curto");
+    QTest::newRow("4,4850") << qint64(44850) << "4,49" << "4,485" << "4,485";
+    QTest::newRow("13,7375") << qint64(137375) << "13,74" << "13,738" << "13,7375";
+    QTest::newRow("1,2513") << qint64(12513) << "1,25" << "1,251" << "1,2513";
+    QTest::newRow("meio afasta do zero") << qint64(-44850) << "-4,49" << "-4,485" << "-4,485";
+    QTest::newRow("zero") << qint64(0) << "0,00" << "0,000" << "0";
+    QTest::newRow("inteiro") << qint64(10000) << "1,00" << "1,000" << "1";
+    QTest::newRow("grande sem milhar") << qint64(12345678900) << "1234567,89" << "1234567,890" << "1234567,89";
+    QTest::newRow("0,125") << qint64(1250) << "0,13" << "0,125" << "0,125";
+}
+
+void TstDados::formatos() {
+    QFETCH(qint64, bruto);
+    QFETCH(QString, dois);
+    QFETCH(QString, tres);
+    QFETCH(QString, curto);
+    const Moeda m = Moeda::deBruto(bruto);
+    QCOMPARE(m.formata2(), dois);
+    QCOMPARE(m.formata3(), tres);
+    QCOMPARE(m.textoCurto(), curto);
+    QCOMPARE(m.sql2(), QString(dois).replace(',', '.'));
+    QCOMPARE(Sql::decimalCurto(m), QString(curto).replace(',', '.'));
+}
+
+void TstDados::leituraTexto_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("valido");
+    QTest::addColumn<qint64>("bruto");
+    QTest::newRow("virgula") << "12,5" << true << qint64(125000);
+    QTest::newRow("ponto") << "175.50" << true << qint64(1755000);
+    QTest::newRow("0,") << "0," << true << qint64(0);
+    QTest::newRow("letras") << "abc" << false << qint64(0);
+    QTest::newRow("vazio") << "" << false << qint64(0);
+    QTest::newRow("duas virgulas") << "1,2,3" << false << qint64(0);
+    QTest::newRow("quinta casa arredonda") << "0,00005" << true << qint64(1);
+}
+
+void TstDados::leituraTexto() {
+    QFETCH(QString, texto);
+    QFETCH(bool, valido);
+    QFETCH(qint64, bruto);
+    const auto m = Moeda::lerTexto(texto);
+    QCOMPARE(m.has_value(), valido);
+    if (valido)
+        QCOMPARE(m->bruto(), bruto);
+    else
+        QVERIFY_THROWS_EXCEPTION(std::exception, Moeda::converte(texto));
+}
+
+void TstDados::esquemaLocal() {
+    AmbienteTeste amb;
+    QCOMPARE(AmbienteTeste::valorLocal("select count(*) from teclas").toInt(), 36);
+    QCOMPARE(AmbienteTeste::valorLocal("select count(*) from config").toInt(), 1);
+    QVERIFY(executaSQL("insert into vendas (data, hora, vdd, idcaixa, statusvenda) values ('02/03/2024', "
+                       "'10:00:00', 12, 1, 'A')"));
+    QVERIFY(AmbienteTeste::valorLocal("select max(VENDAID) from vendas").toInt() > 0);
+}
+
+void TstDados::buscaProduto_data() {
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<int>("resultado");
+    QTest::addColumn<QString>("procod");
+    QTest::newRow("codigo direto") << "123" << 1 << "00000000000123";
+    QTest::newRow("codigo completo") << "00000000000123" << 1 << "00000000000123";
+    QTest::newRow("nao encontrado") << "99999999" << 2 << "";
+    QTest::newRow("com aspas") << "12'3" << 2 << "";
+    QTest::newRow("injecao") << "1' or '1'='1" << 2 << "";
+}
+
+void TstDados::buscaProduto() {
+    QFETCH(QString, codigo);
+    QFETCH(int, resultado);
+    QFETCH(QString, procod);
+    AmbienteTeste amb;
+    QCOMPARE(::buscaProduto(codigo), resultado);
+    if (resultado == 1)
+        QCOMPARE(DMImp->qryTelvo.texto("PROCOD"), procod);
+}
+
+void TstDados::buscaProdutoCatalogoInacessivel() {
+    AmbienteTeste amb;
+    // An auxiliary code resolves to the product it names.
+    const QString aux = AmbienteTeste::valor(DMImp->FDConnection1, "select first 1 procodaux from produtoaux")
+                            .toString()
+                            .trimmed();
+    const QString dono = AmbienteTeste::valor(DMImp->FDConnection1,
+                                              "select procod from produtoaux where procodaux = " + Sql::texto(aux))
+                             .toString()
+                             .trimmed();
+    QCOMPARE(::buscaProduto(aux), 1);
+    QCOMPARE(DMImp->qryTelvo.texto("PROCOD"), dono);
+
+    DMImp->FDConnection1.definir("localhost/3999", amb.banco("telvo_cad.fdb"));
+    QCOMPARE(::buscaProduto("123"), 0);
+    QCOMPARE(abreSQLCad("select * from FINALIZADORA"), false);
+}
+
+void TstDados::buscaValorEFuncaoTecla() {
+    AmbienteTeste amb;
+    AmbienteTeste::executarLocal("update config set MENUVISIVEL = 's'");
+    QCOMPARE(buscaValor("select * from config", "MENUVISIVEL"), QString("S"));
+    QCOMPARE(buscaValor("select * from config", "NAOEXISTE"), QString());
+    QCOMPARE(buscaValor("select * from tabela_que_nao_existe", "X"), QString());
+    QCOMPARE(buscaValor("select * from caixa", "ID"), QString());
+    QCOMPARE(buscaFuncaoTecla("F3"), QString("105"));
+    QCOMPARE(buscaFuncaoTecla("F6"), QString());
+    QCOMPARE(buscaFuncaoTecla("X'"), QString());
+    AmbienteTeste::executarLocal("delete from teclas where nome = 'Q'");
+    QCOMPARE(buscaFuncaoTecla("Q"), QString());
+}
+
+void TstDados::zeroEsquerda_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("123 a 6") << "123" << 6 << "000123";
+    QTest::newRow("nunca corta") << "1234567" << 6 << "1234567";
+    QTest::newRow("vazio") << "" << 3 << "000";
+    QTest::newRow("exato") << "001" << 3 << "001";
+}
+
+void TstDados::zeroEsquerda() {
+    QFETCH(QString, texto);
+    QFETCH(int, n);
+    QFETCH(QString, esperado);
+    QCOMPARE(::zeroEsquerda(texto, n), esperado);
+}
+
+void TstDados::dataMesPrimeiro() {
+    AmbienteTeste amb;
+    QVERIFY(executaSQL("insert into vendas (data, hora, vdd, idcaixa, statusvenda) values (" +
+                       Sql::data(QDate(2024, 2, 3)) + ", " + Sql::hora(QTime(10, 5, 7)) + ", 1, 1, 'A')"));
+    QCOMPARE(Sql::data(QDate(2024, 2, 3)), QString("'02/03/2024'"));
+    QCOMPARE(AmbienteTeste::valorLocal("select data from vendas").toDate(), QDate(2024, 2, 3));
+    QCOMPARE(AmbienteTeste::valorLocal("select hora from vendas").toTime(), QTime(10, 5, 7));
+}
+
+void TstDados::textosDoCatalogo() {
+    AmbienteTeste amb;
+    // The catalogue is a single-byte Latin database; accents must arrive intact and CHAR without padding.
+    QVERIFY(abreSQLCad("select * from produto where prodes like 'Caf%'"));
+    QVERIFY(!DMImp->qryTelvo.vazio());
+    QVERIFY(DMImp->qryTelvo.texto("PRODES").contains(QStringLiteral("é")));
+    QCOMPARE(DMImp->qryTelvo.texto("PROCOD").size(), 14);
+    const QString nome = QStringLiteral("Ação D'Água ç");
+    AmbienteTeste::executar(DMImp->FDConnection1,
+                            "insert into produto (procod, prodes, proprc1) values ('00000000000077', " + Sql::texto(nome) + ", 1)");
+    QCOMPARE(::buscaProduto("77"), 1);
+    QCOMPARE(DMImp->qryTelvo.texto("PRODES"), nome);
+    QCOMPARE(DMImp->qryTelvo.texto("PROCOD"), QString("00000000000077"));
+}
+
+void TstDados::numericoIdaEVolta_data() {
+    QTest::addColumn<QString>("valor");
+    for (const char* v : {"0.57", "0.01", "4.49", "13.74", "1234567.89", "99999999999.99", "-0.07", "175.5"})
+        QTest::newRow(v) << QString(v);
+}
+
+void TstDados::numericoIdaEVolta() {
+    QFETCH(QString, valor);
+    AmbienteTeste amb;
+    const int caixa = AmbienteTeste::abrirCaixa();
+    AmbienteTeste::executarLocal("update caixa set TROCO = " + Sql::decimalCurto(Moeda::converte(valor)) +
+                                 " where ID = " + Sql::inteiro(caixa));
+    QVERIFY(abreSQL("select * from caixa"));
+    QCOMPARE(DM->qryaux.moeda("TROCO")->sqlCurto(), Moeda::converte(valor).sqlCurto());
+    QCOMPARE(Moeda::converte(buscaValor("select * from caixa", "TROCO")), Moeda::converte(valor));
+}
+
+void TstDados::ini() {
+    AmbienteTeste amb;
+    QString r;
+    lerIni("BASECAD", "Server", "", r);
+    QCOMPARE(r, QString("localhost"));
+    r.clear();
+    lerIni("CONFIG", "LIMPAVENDA", "", r);
+    QCOMPARE(r, QString());
+    r = "intocado";
+    qputenv("PREVENDA_WINDIR", QByteArray("/nao/existe"));
+    lerIni("BASECAD", "Server", "", r);
+    QCOMPARE(r, QString("intocado"));
+    qputenv("PREVENDA_WINDIR", amb.pasta().toUtf8());
+
+    // Beside the program: written only if the file exists, and only the key changes.
+    const QString arq = amb.pastaPrograma() + "/Config.ini";
+    gravaIni("CONFIG", "ULTIMAVENDA", "7");
+    QVERIFY(!QFile::exists(arq));
+    QFile f(arq);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("; loja\r\n[Geral]\r\nNome=Loja 1\r\n[CONFIG]\r\nULTIMAVENDA=3\r\nOutra=x\r\n");
+    f.close();
+    gravaIni("CONFIG", "ULTIMAVENDA", "42");
+    gravaIni("NOVA", "Chave", "1");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("; loja\r\n[Geral]\r\nNome=Loja 1\r\n[CONFIG]\r\nULTIMAVENDA=42\r\nOutra=x\r\n"
+                                     "[NOVA]\r\nChave=1\r\n"));
+}
+
+void TstDados::semTransacaoAberta() {
+    AmbienteTeste amb;
+    QVERIFY(abreSQL("select * from teclas"));
+    QCOMPARE(buscaFuncaoTecla("F3"), QString("105"));
+    QVERIFY(DM->qryVenda.abrir());
+    QCOMPARE(::buscaProduto("123"), 1);
+    QVERIFY(abreSQLServer("select * from consumo"));
+    // Only the checking statement's own transaction may be open on each database.
+    const QString sql = "select count(*) from mon$transactions t join mon$attachments a on "
+                        "a.mon$attachment_id = t.mon$attachment_id where a.mon$remote_process is not null "
+                        "and t.mon$transaction_id <> current_transaction";
+    QCOMPARE(AmbienteTeste::valorLocal(sql).toInt(), 0);
+    QCOMPARE(AmbienteTeste::valor(DMImp->FDConnection1, sql).toInt(), 0);
+    QCOMPARE(AmbienteTeste::valor(DMServer->ConTelvo, sql).toInt(), 0);
+}
+
+void TstDados::reconectaDepoisDaQueda() {
+    AmbienteTeste amb;
+    QCOMPARE(::buscaProduto("123"), 1);
+    amb.desligar("telvo_cad.fdb");
+    QCOMPARE(::buscaProduto("123"), 0);
+    amb.religar("telvo_cad.fdb");
+    QCOMPARE(::buscaProduto("123"), 1);
+
+    QVERIFY(executaSQL("update config set NUMEROCAIXA = '02'"));
+    amb.desligar("BD.FDB");
+    QVERIFY(!executaSQL("update config set NUMEROCAIXA = '03'"));
+    amb.religar("BD.FDB");
+    QVERIFY(executaSQL("update config set NUMEROCAIXA = '04'"));
+    QCOMPARE(buscaValor("select * from config", "NUMEROCAIXA"), QString("04"));
+}
+
+QTEST_MAIN(TstDados)
+#include "tst_dados.moc"
