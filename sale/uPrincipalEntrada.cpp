@@ -1,0 +1,7 @@
+#include "sale/uPrincipal.h"
+
+#include "ui_uPrincipal.h"
+
+void TfrmPrincipal::verificaVirgula() {}
+void TfrmPrincipal::buscaEVendeProduto() {}
+void TfrmPrincipal::verificaCodigoBalanca() {}

@@ -1,0 +1,6 @@
+#include "sale/uPrincipal.h"
+
+#include "ui_uPrincipal.h"
+
+void TfrmPrincipal::finalizaVenda() {}
+void TfrmPrincipal::MantenUltimoCupom() {}

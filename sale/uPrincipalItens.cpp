@@ -1,0 +1,5 @@
+#include "sale/uPrincipal.h"
+
+#include "ui_uPrincipal.h"
+
+void TfrmPrincipal::vendeOProduto() {}

@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# Prepares a Debian 12 machine for building, testing and running the terminal:
+# packages, the Firebird server, the Windows folder with Config.ini, the sysdba
+# password and the three databases. Run as root; safe to run again, it never
+# overwrites a database or a setting that already exists.
+set -euo pipefail
+
+raiz=$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
+criar_banco=$raiz/scripts/criar_banco.sh
+
+msg() { echo "setup: $*"; }
+falha() {
+    echo "setup: ERRO: $*" >&2
+    exit 1
+}
+
+[[ $(id -u) -eq 0 ]] || falha "execute como root"
+
+# --- packages ----------------------------------------------------------------
+pacotes=(
+    cmake g++ make
+    qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-svg-dev libqt6svg6 qt6-translations-l10n
+    firebird3.0-server firebird3.0-utils libfbclient2
+    fonts-roboto fonts-dejavu-core xvfb xauth libbenchmark-dev libgl-dev
+)
+faltando=()
+for p in "${pacotes[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+        faltando+=("$p")
+    fi
+done
+if [[ ${#faltando[@]} -eq 0 ]]; then
+    msg "pacotes já instalados"
+else
+    msg "instalando: ${faltando[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q
+    apt-get install -y -q --no-install-recommends "${faltando[@]}"
+fi
+
+# --- Firebird server -----------------------------------------------------------
+servidor_ouvindo() {
+    timeout 2 bash -c '</dev/tcp/127.0.0.1/3050' 2>/dev/null
+}
+if servidor_ouvindo; then
+    msg "servidor Firebird já está no ar"
+else
+    msg "iniciando o servidor Firebird"
+    /etc/init.d/firebird3.0 start >/dev/null
+    for _ in $(seq 1 60); do
+        servidor_ouvindo && break
+        sleep 0.5
+    done
+    servidor_ouvindo || falha "o servidor Firebird não aceita conexões em 127.0.0.1:3050 (veja /var/log/firebird/)"
+fi
+
+# --- Windows folder --------------------------------------------------------------
+windir=$(realpath -m -- "${PREVENDA_WINDIR:-/var/lib/prevenda}")
+dbdir=$windir/DB
+[[ $windir != *"'"* ]] || falha "pasta com aspas não suportada: $windir"
+mkdir -p -- "$dbdir"
+chown firebird:firebird -- "$dbdir"
+chmod 770 -- "$dbdir"
+# The server opens the databases as user firebird, through every folder above.
+runuser -u firebird -- test -w "$dbdir" -a -x "$dbdir" ||
+    falha "o usuário firebird não alcança $dbdir (verifique as permissões das pastas acima)"
+msg "pasta do sistema: $windir"
+
+# --- Config.ini ------------------------------------------------------------------
+ini=$windir/Config.ini
+
+# Value of a key in a section as QSettings reads it (names match exactly,
+# blanks around and surrounding quotes removed); status 1 when it is absent.
+ini_ler() {
+    SECAO=$2 CHAVE=$3 awk '
+        function limpa(s) { sub(/\r$/, "", s); gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
+        { linha = limpa($0); if (NR == 1) sub(/^\xef\xbb\xbf/, "", linha) }
+        linha ~ /^\[/ { dentro = (linha == "[" ENVIRON["SECAO"] "]"); next }
+        dentro && index(linha, "=") > 0 {
+            if (limpa(substr(linha, 1, index(linha, "=") - 1)) == ENVIRON["CHAVE"]) {
+                v = limpa(substr(linha, index(linha, "=") + 1))
+                if (v ~ /^".*"$/) v = substr(v, 2, length(v) - 2)
+                print v; achou = 1; exit
+            }
+        }
+        END { exit achou ? 0 : 1 }
+    ' "$1"
+}
+
+# Adds key=value at the end of the section (creating the section at the end
+# of the file if needed) only when the key is absent; nothing else changes.
+# The value travels through the environment so that it never shows in a
+# process list.
+ini_garantir() {
+    local arq=$1 secao=$2 chave=$3 valor=$4
+    if ini_ler "$arq" "$secao" "$chave" >/dev/null; then
+        return 0
+    fi
+    local novo
+    novo=$(mktemp "$arq.XXXXXX")
+    SECAO=$secao CHAVE=$chave VALOR=$valor awk '
+        function limpa(s) { sub(/\r$/, "", s); gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
+        function poe() { print ENVIRON["CHAVE"] "=" ENVIRON["VALOR"] fim; feito = 1 }
+        function solta(i) { for (i = 0; i < brancas; i++) print guardada[i]; brancas = 0 }
+        BEGIN { alvo = "[" ENVIRON["SECAO"] "]" }
+        {
+            # Files written on Windows keep their line ends.
+            if (NR == 1 && $0 ~ /\r$/) fim = "\r"
+            linha = limpa($0); if (NR == 1) sub(/^\xef\xbb\xbf/, "", linha)
+            # Blank lines at the end of the section stay after the new key.
+            if (dentro && linha == "") { guardada[brancas++] = $0; next }
+            if (linha ~ /^\[/) {
+                if (dentro && !feito) poe()
+                dentro = (linha == alvo)
+            }
+            solta()
+            print
+        }
+        END {
+            if (dentro && !feito) poe()
+            solta()
+            if (!feito) {
+                if (NR > 0) print fim
+                print alvo fim
+                poe()
+            }
+        }
+    ' "$arq" >"$novo"
+    chmod 600 -- "$novo"
+    mv -f -- "$novo" "$arq"
+    msg "Config.ini: [$secao] $chave acrescentado"
+}
+
+if [[ ! -e $ini ]]; then
+    (umask 077 && : >"$ini")
+    msg "Config.ini criado"
+fi
+chmod 600 -- "$ini"
+# The one place where the password of the original design is written.
+ini_garantir "$ini" FIREBIRD Senha quillrose
+ini_garantir "$ini" BASECAD Server localhost
+ini_garantir "$ini" BASECAD Database "$dbdir/telvo_cad.fdb"
+
+senha=$(ini_ler "$ini" FIREBIRD Senha) || true
+[[ -n $senha ]] || falha "[FIREBIRD] Senha está vazia em $ini"
+
+# --- sysdba password ----------------------------------------------------------------
+export ISC_USER=SYSDBA
+
+# Runs isql-fb with the SQL given on stdin and the password in ISC_PASSWORD;
+# the password never goes on a command line.
+isql_com_senha() {
+    local senha_isql=$1
+    shift
+    ISC_PASSWORD=$senha_isql isql-fb -q -bail -ch UTF8 "$@"
+}
+
+sql_texto() { printf "'%s'" "${1//\'/\'\'}"; }
+
+# A throw-away database proves the password and gives a session in which
+# sysdba can be altered: the security database itself is closed to remote
+# clients while the server runs.
+descartavel=$dbdir/.descartavel_$$.fdb
+trap 'rm -f -- "$descartavel"' EXIT
+
+senha_funciona() {
+    local sql="create database 'localhost:$descartavel'; drop database;"
+    echo "$sql" | isql_com_senha "$1" >/dev/null 2>&1
+}
+
+if senha_funciona "$senha"; then
+    msg "senha do sysdba confere com Config.ini"
+else
+    msg "ajustando a senha do sysdba para a de Config.ini"
+    arq_pacote=/etc/firebird/3.0/SYSDBA.password
+    [[ -r $arq_pacote ]] || falha "a senha de Config.ini não funciona e $arq_pacote não existe"
+    senha_pacote=$(sed -n 's/^[[:space:]]*ISC_PASSWORD=//p' "$arq_pacote" | tail -n 1)
+    senha_pacote=${senha_pacote%\"}
+    senha_pacote=${senha_pacote#\"}
+    [[ -n $senha_pacote ]] || falha "$arq_pacote não traz ISC_PASSWORD"
+    {
+        echo "create database 'localhost:$descartavel';"
+        echo "alter user sysdba password $(sql_texto "$senha");"
+        echo "commit;"
+        echo "drop database;"
+    } | isql_com_senha "$senha_pacote" >/dev/null 2>&1 ||
+        falha "não foi possível trocar a senha do sysdba: nem a senha de Config.ini nem a de $arq_pacote são aceitas"
+    senha_funciona "$senha" || falha "a senha nova do sysdba não foi aceita pelo servidor"
+fi
+
+# --- databases -------------------------------------------------------------------------
+criar_se_falta() {
+    local destino=$1 charset=$2
+    shift 2
+    if [[ -e $destino ]]; then
+        msg "$(basename -- "$destino") já existe"
+    else
+        msg "criando $(basename -- "$destino")"
+        ISC_PASSWORD=$senha "$criar_banco" "$destino" "$charset" "$@"
+    fi
+}
+
+criar_se_falta "$dbdir/BD.FDB" UTF8 "$raiz/db/local.sql"
+criar_se_falta "$dbdir/telvo_cad.fdb" WIN1252 "$raiz/db/telvo_cad.sql" "$raiz/db/demo_cad.sql"
+criar_se_falta "$dbdir/telvo_srv.fdb" WIN1252 "$raiz/db/telvo_srv.sql"
+
+# Point the terminal at the local Telvo server, unless someone already did.
+{
+    echo "update config set IPTELVOSERVER = 'localhost'"
+    echo "  where IPTELVOSERVER is null or trim(IPTELVOSERVER) = '';"
+    echo "update config set PATHTELVOSERVER = $(sql_texto "$dbdir/telvo_srv.fdb")"
+    echo "  where PATHTELVOSERVER is null or trim(PATHTELVOSERVER) = '';"
+    echo "commit;"
+} | isql_com_senha "$senha" "localhost:$dbdir/BD.FDB" >/dev/null ||
+    falha "não foi possível gravar o servidor Telvo em BD.FDB"
+
+msg "pronto"
