@@ -1,6 +1,128 @@
 #include "sale/uPrincipal.h"
 
+#include "app/uMensagem.h"
+#include "data/uDM.h"
+#include "data/uFuncao.h"
+#include "data/uMoeda.h"
+#include "data/uSql.h"
 #include "ui_uPrincipal.h"
 
-void TfrmPrincipal::finalizaVenda() {}
-void TfrmPrincipal::MantenUltimoCupom() {}
+#include <QHeaderView>
+#include <QSqlField>
+
+namespace {
+
+// The mirror lists VENDAID under "Item" only to fill the column; the operator does not see it.
+class ModeloEspelho : public TModeloDataset {
+  public:
+    using TModeloDataset::TModeloDataset;
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (index.column() == 0 && role == Qt::DisplayRole) return QString();
+        return TModeloDataset::data(index, role);
+    }
+};
+
+// An empty row with the fields of a vendaitem row.
+QSqlRecord linhaVaziaEspelho() {
+    QSqlRecord r;
+    const auto campo = [&r](const char* nome, QMetaType::Type tipo) {
+        r.append(QSqlField(QString::fromLatin1(nome), QMetaType(tipo)));
+    };
+    campo("VENDA_ITEM_ID", QMetaType::Int);
+    campo("VENDAID", QMetaType::Int);
+    campo("PRODID", QMetaType::QString);
+    campo("PRODNOME", QMetaType::QString);
+    campo("QTDADE", QMetaType::Double);
+    campo("VALORUN", QMetaType::Double);
+    campo("VALORTOTALPROD", QMetaType::Double);
+    campo("DESC", QMetaType::Double);
+    campo("ACRESC", QMetaType::Double);
+    return r;
+}
+
+} // namespace
+
+void TfrmPrincipal::prepararEspelho() {
+    if (m_modeloEspelho) return;
+    using Col = TModeloDataset::Coluna;
+    using F = TModeloDataset::Formato;
+    const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
+    const Qt::Alignment esquerda = Qt::AlignLeft | Qt::AlignVCenter;
+    m_modeloEspelho = new ModeloEspelho(
+        &MemEspelho,
+        {Col{QStringLiteral("VENDAID"), QStringLiteral("Item"), esquerda, F::Inteiro},
+         Col{QStringLiteral("PRODID"), QStringLiteral("Codigo"), direita, F::Texto},
+         Col{QStringLiteral("PRODNOME"), QStringLiteral("Descrição"), esquerda, F::Texto},
+         Col{QStringLiteral("QTDADE"), QStringLiteral("Qtd"), direita, F::Decimal3},
+         Col{QStringLiteral("VALORUN"), QStringLiteral("Valor UN"), direita, F::Decimal2},
+         Col{QStringLiteral("VALORTOTALPROD"), QStringLiteral("Valor Total"), direita, F::Decimal2}},
+        this);
+    QTableView* lista = ui->ListViewEspelho;
+    lista->setModel(m_modeloEspelho);
+    const int larguras[] = {40, 82, 264, 48, 58, 58};
+    for (int c = 0; c < 6; ++c)
+        lista->setColumnWidth(c, larguras[c]);
+    lista->verticalHeader()->hide();
+    lista->verticalHeader()->setDefaultSectionSize(18);
+    lista->setAlternatingRowColors(true);
+    lista->setSelectionMode(QAbstractItemView::NoSelection);
+    lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lista->setFocusPolicy(Qt::NoFocus);
+}
+
+void TfrmPrincipal::finalizaVenda() {
+    QString limpaVenda;
+    lerIni(QStringLiteral("CONFIG"), QStringLiteral("LIMPAVENDA"), QString(), limpaVenda);
+    if (limpaVenda == QLatin1String("N")) MantenUltimoCupom();
+
+    const Moeda subTotal = Moeda::converte(ui->edtSubTotal->text());
+    const Moeda troco = Moeda::converte(ui->edtTroco->text());
+    if (!executaSQL(QStringLiteral("update vendas set TOTALVENDA = ") + Sql::decimal2(subTotal) +
+                    QStringLiteral(" , TROCO = ") + Sql::decimal2(troco) +
+                    QStringLiteral(" , STATUSVENDA = 'F' where VENDAID = ") + Sql::inteiro(idVenda))) {
+        Mensagem::informa(QStringLiteral("Venda não Finalizada!"));
+        return;
+    }
+    m_pagamentoCoberto = false;
+    gravaIni(QStringLiteral("CONFIG"), QStringLiteral("ULTIMAVENDA"), QString::number(idVenda));
+    executaSQL(QStringLiteral("update config set GEROUULTIMAVENDA =  'S', ULTIMAVENDA = ") +
+               Sql::inteiro(idVenda));
+
+    obrigaPreVendaCartao =
+        buscaValor(QStringLiteral("select * from config"), QStringLiteral("OBRIGATORIO_PRE_VENDA_CARTAO"));
+    if (obrigaPreVendaCartao == QLatin1String("S") && vendaCartao == QLatin1String("S"))
+        funcaoSistema(QStringLiteral("880"));
+    statusvendainicial();
+}
+
+void TfrmPrincipal::MantenUltimoCupom() {
+    prepararEspelho();
+    ui->RectGridVendasItens1->hide();
+    ui->RectGridEspelho1->show();
+
+    MemEspelho.fechar();
+    QVector<QSqlRecord> linhas = DM->qryItemVenda.linhas();
+    qint64 item = 0;
+    if (!linhas.isEmpty())
+        item = DM->qryItemVenda.campo(int(linhas.size()) - 1, QStringLiteral("VENDA_ITEM_ID")).toLongLong();
+
+    const auto acrescenta = [&](const QString& descricao, const QVariant& valorUn = {}) {
+        QSqlRecord r = linhaVaziaEspelho();
+        r.setValue(QStringLiteral("VENDA_ITEM_ID"), ++item);
+        r.setValue(QStringLiteral("PRODNOME"), descricao);
+        if (valorUn.isValid()) r.setValue(QStringLiteral("VALORUN"), valorUn);
+        linhas.append(r);
+    };
+    acrescenta(QString());
+    acrescenta(QStringLiteral("<<- Pagmentos ->>"));
+    acrescenta(QString(65, QChar('_')));
+    const TDataset& pagamentos = DM->qryPagamento;
+    for (int i = 0; i < pagamentos.contagem(); ++i)
+        acrescenta(pagamentos.texto(i, QStringLiteral("NOME_PAG")) + QLatin1Char(' ') +
+                       QString(48, QChar('_')),
+                   pagamentos.campo(i, QStringLiteral("VALOR_LIQ")));
+    acrescenta(QStringLiteral("<<") + QString(45, QChar('-')) + QStringLiteral(">>"));
+    acrescenta(QStringLiteral("Troco ______R$ ") + ui->edtTroco->text());
+    acrescenta(QStringLiteral("SubTotal_____R$ ") + ui->edtSubTotal->text());
+    MemEspelho.definirLinhas(linhas);
+}

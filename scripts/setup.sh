@@ -46,7 +46,8 @@ if servidor_ouvindo; then
     msg "servidor Firebird já está no ar"
 else
     msg "iniciando o servidor Firebird"
-    /etc/init.d/firebird3.0 start >/dev/null
+    # Its own session, so that the server outlives the shell or job that started it.
+    setsid /etc/init.d/firebird3.0 start >/dev/null
     for _ in $(seq 1 60); do
         servidor_ouvindo && break
         sleep 0.5

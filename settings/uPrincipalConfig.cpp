@@ -1,5 +1,15 @@
 #include "sale/uPrincipal.h"
 
+#include "settings/uConfig.h"
 #include "ui_uPrincipal.h"
 
-void TfrmPrincipal::acessaConfig() {}
+#include <memory>
+
+void TfrmPrincipal::acessaConfig() {
+    // Created for one showing and freed whatever happened in it; nothing of this window is refreshed.
+    {
+        std::unique_ptr<TfrmConfig> frmConfig(new TfrmConfig(this));
+        frmConfig->exec();
+    }
+    ui->edtValor->setFocus();
+}

@@ -1,0 +1,969 @@
+#include "app/uMensagem.h"
+#include "data/uConexao.h"
+#include "data/uDM.h"
+#include "data/uDmServer.h"
+#include "data/uErro.h"
+#include "data/uFuncao.h"
+#include "data/uSql.h"
+#include "sale/uPrincipal.h"
+#include "settings/uConfig.h"
+#include "tests/support/AmbienteTeste.h"
+#include "ui_uConfig.h"
+#include "ui_uPrincipal.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QtTest>
+#include <arpa/inet.h>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+// The settings window against real databases: key bindings, the other settings, the server
+// connection test and the way the main window opens it.
+class TstConfig : public QObject {
+    Q_OBJECT
+  private slots:
+    void cleanup();
+
+    void janela();
+    void caixaDeCadaFuncao_data();
+    void caixaDeCadaFuncao();
+    void cargaUltimaTeclaVence_data();
+    void cargaUltimaTeclaVence();
+    void teclaEmDuasCaixas();
+    void caixaSemSelecao();
+    void respostaNaoNaoGrava();
+    void falhaAoGravarTeclas_data();
+    void falhaAoGravarTeclas();
+    void novaTeclaValeNaHora();
+
+    void cargaOutrasConfig_data();
+    void cargaOutrasConfig();
+    void gravaOutrasConfig_data();
+    void gravaOutrasConfig();
+    void tamanhoCodBal_data();
+    void tamanhoCodBal();
+    void tipoEtiqueta_data();
+    void tipoEtiqueta();
+    void gravaBalancaEscolhida_data();
+    void gravaBalancaEscolhida();
+    void falhaAoGravarConfig_data();
+    void falhaAoGravarConfig();
+
+    void testeConexaoRedirecionaServidor();
+    void testeConexaoFalha_data();
+    void testeConexaoFalha();
+    void testeConexaoSemResposta();
+    void testeConexaoCampoVazio_data();
+    void testeConexaoCampoVazio();
+
+    void acessaConfig_data();
+    void acessaConfig();
+    void novaTeclaNaTelaDeVenda();
+};
+
+namespace {
+
+const char* const caixas[] = {"cbAberturaCaixa", "cbCancelaItem",  "cbCancelaCupom", "cbFechaCaixa",
+                              "cbFundodeCaixa",  "cbPesquisaProd", "cbConsultaProd", "cbConfig",
+                              "cbExportaVenda",  "cbSangria"};
+
+QComboBox* caixa(TfrmConfig& f, const QString& nome) {
+    auto* c = f.findChild<QComboBox*>(nome);
+    if (!c) qFatal("no box %s", qPrintable(nome));
+    return c;
+}
+
+// Key name -> bound code, for every row of teclas.
+QMap<QString, QString> teclas() {
+    QMap<QString, QString> r;
+    for (const QSqlRecord& l : AmbienteTeste::local(QStringLiteral("select NOME, FUNCAOTECLA from teclas")))
+        r.insert(l.value(0).toString().trimmed(), l.value(1).toString().trimmed());
+    return r;
+}
+
+QStringList teclasCom(const QString& funcao) {
+    QStringList r;
+    const auto todas = teclas();
+    for (auto it = todas.begin(); it != todas.end(); ++it)
+        if (it.value() == funcao) r << it.key();
+    return r;
+}
+
+QString configTexto(const QString& coluna) {
+    return AmbienteTeste::valorLocal(QStringLiteral("select ") + coluna + QStringLiteral(" from config"))
+        .toString()
+        .trimmed();
+}
+
+// Every box without a key, except the ones given.
+void soEstas(TfrmConfig& f, const QMap<QString, QString>& escolhas) {
+    for (const char* nome : caixas)
+        caixa(f, QLatin1String(nome))->setCurrentIndex(-1);
+    for (auto it = escolhas.begin(); it != escolhas.end(); ++it)
+        caixa(f, it.key())->setCurrentText(it.value());
+}
+
+void gravarTeclas(TfrmConfig& f, bool resposta) {
+    Mensagem::limpar();
+    Mensagem::responder(resposta);
+    f.ui->Button1->click();
+}
+
+// A database error raised by a trigger, so one chosen statement fails while the others run.
+void recusarQuando(const QString& tabela, const QString& condicao) {
+    AmbienteTeste::executarLocal(QStringLiteral("create exception tst_recusa 'recusado pelo teste'"));
+    AmbienteTeste::executarLocal(QStringLiteral("create trigger tst_gatilho_recusa for ") + tabela +
+                                 QStringLiteral(" before update as begin if (") + condicao +
+                                 QStringLiteral(") then exception tst_recusa; end"));
+}
+
+// A local port whose accept queue is full: the kernel drops every further connection attempt, as
+// with a host that never answers.
+class PortaMuda {
+  public:
+    PortaMuda() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+        socklen_t n = sizeof a;
+        if (m_escuta < 0 || ::bind(m_escuta, reinterpret_cast<sockaddr*>(&a), n) != 0 ||
+            ::listen(m_escuta, 0) != 0 || ::getsockname(m_escuta, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            qFatal("cannot open a listening socket");
+        m_porta = ntohs(a.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr*>(&a), n);
+            m_clientes << c;
+        }
+        QTest::qWait(200);
+    }
+    ~PortaMuda() {
+        for (int c : m_clientes)
+            ::close(c);
+        ::close(m_escuta);
+    }
+    PortaMuda(const PortaMuda&) = delete;
+    PortaMuda& operator=(const PortaMuda&) = delete;
+    int porta() const { return m_porta; }
+
+  private:
+    int m_escuta = -1;
+    int m_porta = 0;
+    QList<int> m_clientes;
+};
+
+} // namespace
+
+void TstConfig::cleanup() {
+    // No window of a test may outlive it.
+    const auto janelas = QApplication::topLevelWidgets();
+    for (QWidget* w : janelas)
+        QVERIFY2(!qobject_cast<TfrmConfig*>(w) && !qobject_cast<TfrmPrincipal*>(w),
+                 qPrintable(w->objectName()));
+}
+
+void TstConfig::janela() {
+    AmbienteTeste amb;
+    TfrmConfig f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+
+    QCOMPARE(f.size(), QSize(407, 494));
+    QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(f.ui->lbTitulo->text(), QStringLiteral("Configurações"));
+    QCOMPARE(f.ui->lbTitulo->font().pointSize(), 30);
+    QCOMPARE(f.ui->TabControl1->count(), 2);
+    QCOMPARE(f.ui->TabControl1->tabText(0), QStringLiteral("Configurações de Teclas"));
+    QCOMPARE(f.ui->TabControl1->tabText(1), QStringLiteral("TabOutros"));
+    QVERIFY(f.ui->TabControl1->tabBar()->isVisible());
+    QCOMPARE(f.ui->TabControl1->currentWidget(), f.ui->TabOutros);
+
+    QStringList nomes;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        nomes << QString(QChar(c));
+    nomes << "F3"
+          << "F4"
+          << "F5"
+          << "F6"
+          << "F7"
+          << "F8"
+          << "F9"
+          << "F10"
+          << "F11"
+          << "F12";
+    for (const char* nome : caixas) {
+        QComboBox* c = caixa(f, QLatin1String(nome));
+        QVERIFY2(!c->isEditable(), nome);
+        QCOMPARE(c->width(), 54);
+        QStringList itens;
+        for (int i = 0; i < c->count(); ++i)
+            itens << c->itemText(i);
+        QCOMPARE(itens, nomes);
+    }
+
+    QCOMPARE(f.ui->Button1->text(), QStringLiteral("Gravar Teclas"));
+    QCOMPARE(f.ui->Button2->text(), QStringLiteral("Sair"));
+    QCOMPARE(f.ui->Button3->text(), QStringLiteral("Gravar"));
+    QCOMPARE(f.ui->Button4->text(), QStringLiteral("Sair"));
+    QCOMPARE(f.ui->Button5->text(), QStringLiteral("Teste de conexão"));
+    QCOMPARE(f.ui->GroupBox1->title(), QStringLiteral("Configuração do Servidor"));
+    QCOMPARE(f.ui->GroupBox2->title(), QStringLiteral("Outras Configurações :"));
+    QCOMPARE(f.ui->GroupBox3->title(), QStringLiteral("Balança"));
+    QVERIFY(f.ui->GroupBox1->isAncestorOf(f.ui->Button5));
+    QVERIFY(f.ui->GroupBox2->isAncestorOf(f.ui->GroupBox3));
+    const QList<QPair<QWidget*, QString>> legendas = {
+        {f.ui->edtCaminhoServidor, QStringLiteral("Caminho no Servidor:")},
+        {f.ui->edtIPServidor, QStringLiteral("IP do Servidor:")},
+        {f.ui->edtNumeroCaixa, QStringLiteral("Numero do Caixa :")},
+        {f.ui->cbTamanhoCodBal, QStringLiteral("Tamanho Codigo :")},
+        {f.ui->cbPesoPreco, QStringLiteral("Tipo Etiqueta :")}};
+    for (const auto& [controle, legenda] : legendas) {
+        QLabel* rotulo = nullptr;
+        for (QLabel* l : f.findChildren<QLabel*>())
+            if (l->buddy() == controle) rotulo = l;
+        QVERIFY2(rotulo, qPrintable(controle->objectName()));
+        QCOMPARE(rotulo->text(), legenda);
+    }
+    QCOMPARE(f.ui->ckMenuVisivel->text(), QStringLiteral("Menu Tela de Venda Visivel"));
+    QCOMPARE(f.ui->CBObrigaPreVendaCartao->text(), QStringLiteral("Obrigatorio Pre Venda Cartao"));
+    for (QComboBox* c : {f.ui->cbTamanhoCodBal, f.ui->cbPesoPreco})
+        QVERIFY(!c->isEditable());
+    QCOMPARE(f.ui->cbTamanhoCodBal->count(), 3);
+    QCOMPARE(f.ui->cbTamanhoCodBal->itemText(0), QStringLiteral("4"));
+    QCOMPARE(f.ui->cbTamanhoCodBal->itemText(2), QStringLiteral("6"));
+    QCOMPARE(f.ui->cbPesoPreco->itemText(0), QStringLiteral("Não Usar"));
+    QCOMPARE(f.ui->cbPesoPreco->itemText(1), QStringLiteral("Por Preço"));
+    QCOMPARE(f.ui->cbPesoPreco->itemText(2), QStringLiteral("Por Peso"));
+
+    // The register number takes digits only.
+    f.ui->edtNumeroCaixa->clear();
+    QTest::keyClicks(f.ui->edtNumeroCaixa, "1a-2 ,3");
+    QCOMPARE(f.ui->edtNumeroCaixa->text(), QStringLiteral("123"));
+
+    // No key handling of its own: Escape does not close it.
+    QTest::keyClick(f.ui->edtNumeroCaixa, Qt::Key_Escape);
+    QVERIFY(f.isVisible());
+    QVERIFY(Mensagem::textos().isEmpty());
+}
+
+void TstConfig::caixaDeCadaFuncao_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("legenda");
+    QTest::addColumn<QString>("funcao");
+    QTest::addColumn<int>("coluna");
+    QTest::addColumn<int>("linha");
+    QTest::newRow("Abertura de Caixa") << "cbAberturaCaixa"
+                                       << "Abertura de Caixa"
+                                       << "105" << 0 << 0;
+    QTest::newRow("Cancela Item") << "cbCancelaItem"
+                                  << "Cancela Item"
+                                  << "115" << 0 << 1;
+    QTest::newRow("Cancela Cupom") << "cbCancelaCupom"
+                                   << "Cancela Cupom"
+                                   << "125" << 0 << 2;
+    QTest::newRow("Fechamento do Caixa") << "cbFechaCaixa"
+                                         << "Fechamento do Caixa"
+                                         << "195" << 0 << 3;
+    QTest::newRow("Fundo de Caixa") << "cbFundodeCaixa"
+                                    << "Fundo de Caixa"
+                                    << "111" << 0 << 4;
+    QTest::newRow("Pesquisa por Descrição") << "cbPesquisaProd"
+                                            << "Pesquisa por Descrição"
+                                            << "305" << 1 << 0;
+    QTest::newRow("Consuta Produto") << "cbConsultaProd"
+                                     << "Consuta Produto"
+                                     << "300" << 1 << 1;
+    QTest::newRow("Configuração") << "cbConfig"
+                                  << "Configuração"
+                                  << "333" << 1 << 2;
+    QTest::newRow("Exporta Venda") << "cbExportaVenda"
+                                   << "Exporta Venda"
+                                   << "880" << 1 << 3;
+    QTest::newRow("Sangria") << "cbSangria"
+                             << "Sangria"
+                             << "135" << 1 << 4;
+}
+
+// Each box loads and saves its own function code, and only that one.
+void TstConfig::caixaDeCadaFuncao() {
+    QFETCH(QString, nome);
+    QFETCH(QString, legenda);
+    QFETCH(QString, funcao);
+    QFETCH(int, coluna);
+    QFETCH(int, linha);
+    AmbienteTeste amb;
+    amb.executarLocal(QStringLiteral("update teclas set FUNCAOTECLA = ''"));
+    amb.executarLocal(
+        QStringLiteral("update teclas set FUNCAOTECLA = %1 where NOME = 'K'").arg(Sql::texto(funcao)));
+    {
+        TfrmConfig f;
+        for (const char* outra : caixas)
+            QCOMPARE(caixa(f, QLatin1String(outra))->currentText(),
+                     nome == QLatin1String(outra) ? QStringLiteral("K") : QString());
+
+        QComboBox* c = caixa(f, nome);
+        QLabel* rotulo = nullptr;
+        for (QLabel* l : f.findChildren<QLabel*>())
+            if (l->buddy() == c) rotulo = l;
+        QVERIFY(rotulo);
+        QCOMPARE(rotulo->text(), legenda);
+        // Caption and box share one framed row of the left or right column.
+        QFrame* moldura = qobject_cast<QFrame*>(c->parentWidget());
+        QVERIFY(moldura && moldura == rotulo->parentWidget());
+        int l = -1, col = -1, ls = 0, cs = 0;
+        f.ui->lyTeclas->getItemPosition(f.ui->lyTeclas->indexOf(moldura), &l, &col, &ls, &cs);
+        QCOMPARE(col, coluna);
+        QCOMPARE(l, linha);
+
+        soEstas(f, {{nome, QStringLiteral("M")}});
+        gravarTeclas(f, true);
+        QCOMPARE(Mensagem::textos(), QStringList({"Gravar Informações?", "Gravação efetuada com sucesso!"}));
+    }
+    QMap<QString, QString> esperado;
+    for (const QString& t : TfrmConfig::nomesTeclas())
+        esperado.insert(t, t == QLatin1String("M") ? funcao : QString());
+    QCOMPARE(teclas(), esperado);
+}
+
+void TstConfig::cargaUltimaTeclaVence_data() {
+    QTest::addColumn<QStringList>("comandos");
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("mostrada");
+    QTest::newRow("A e F9 com 111") << QStringList{"update teclas set FUNCAOTECLA = '111' where NOME = 'A'"}
+                                    << "cbFundodeCaixa"
+                                    << "F9";
+    QTest::newRow("Z e F3 com 105") << QStringList{"update teclas set FUNCAOTECLA = '105' where NOME = 'Z'"}
+                                    << "cbAberturaCaixa"
+                                    << "F3";
+    QTest::newRow("B e Y com 880, F11 livre")
+        << QStringList{"update teclas set FUNCAOTECLA = '' where NOME = 'F11'",
+                       "update teclas set FUNCAOTECLA = '880' where NOME in ('B', 'Y')"}
+        << "cbExportaVenda"
+        << "Y";
+    QTest::newRow("código que nenhuma caixa usa")
+        << QStringList{"update teclas set FUNCAOTECLA = '999' where NOME = 'F10'"} << "cbSangria"
+        << "";
+}
+
+void TstConfig::cargaUltimaTeclaVence() {
+    QFETCH(QStringList, comandos);
+    QFETCH(QString, nome);
+    QFETCH(QString, mostrada);
+    AmbienteTeste amb;
+    for (const QString& sql : comandos)
+        amb.executarLocal(sql);
+    TfrmConfig f;
+    QCOMPARE(caixa(f, nome)->currentText(), mostrada);
+    QCOMPARE(caixa(f, nome)->currentIndex(), mostrada.isEmpty() ? -1 : caixa(f, nome)->findText(mostrada));
+    // The seeded bindings of the other boxes still load.
+    QCOMPARE(f.ui->cbConfig->currentText(), QStringLiteral("C"));
+    QCOMPARE(f.ui->cbConsultaProd->currentText(), QStringLiteral("F4"));
+}
+
+void TstConfig::teclaEmDuasCaixas() {
+    AmbienteTeste amb;
+    {
+        TfrmConfig f;
+        QCOMPARE(f.ui->cbFundodeCaixa->currentText(), QStringLiteral("F9"));
+        f.ui->cbFundodeCaixa->setCurrentText(QStringLiteral("Q"));
+        f.ui->cbConsultaProd->setCurrentText(QStringLiteral("Q"));
+        gravarTeclas(f, true);
+        QCOMPARE(Mensagem::textos(), QStringList({"Gravar Informações?", "Gravação efetuada com sucesso!"}));
+    }
+    QCOMPARE(teclasCom(QStringLiteral("300")), QStringList{"Q"});
+    QVERIFY(teclasCom(QStringLiteral("111")).isEmpty());
+    QCOMPARE(teclas().value(QStringLiteral("F4")), QString());
+    QCOMPARE(teclas().value(QStringLiteral("F9")), QString());
+    QCOMPARE(teclasCom(QStringLiteral("105")), QStringList{"F3"});
+
+    TfrmConfig outra;
+    QCOMPARE(outra.ui->cbConsultaProd->currentText(), QStringLiteral("Q"));
+    QCOMPARE(outra.ui->cbFundodeCaixa->currentIndex(), -1);
+}
+
+void TstConfig::caixaSemSelecao() {
+    AmbienteTeste amb;
+    amb.executarLocal(QStringLiteral("update teclas set FUNCAOTECLA = '' where FUNCAOTECLA = '135'"));
+    const auto antes = teclas();
+    {
+        TfrmConfig f;
+        QCOMPARE(f.ui->cbSangria->currentIndex(), -1);
+        // A stray code in a row that no box shows is emptied by the save as well.
+        amb.executarLocal(QStringLiteral("update teclas set FUNCAOTECLA = '135' where NOME = 'W'"));
+        gravarTeclas(f, true);
+        QCOMPARE(Mensagem::textos().last(), QStringLiteral("Gravação efetuada com sucesso!"));
+    }
+    QVERIFY(teclasCom(QStringLiteral("135")).isEmpty());
+    QCOMPARE(teclas(), antes);
+}
+
+void TstConfig::respostaNaoNaoGrava() {
+    AmbienteTeste amb;
+    const auto antes = teclas();
+    TfrmConfig f;
+    soEstas(f, {{"cbFundodeCaixa", "A"}, {"cbSangria", "B"}});
+    gravarTeclas(f, false);
+    QCOMPARE(Mensagem::textos(), QStringList{"Gravar Informações?"});
+    QVERIFY(Mensagem::semResposta().isEmpty());
+    QCOMPARE(teclas(), antes);
+    QVERIFY(f.ui->cbFundodeCaixa->currentText() == QLatin1String("A"));
+}
+
+void TstConfig::falhaAoGravarTeclas_data() {
+    QTest::addColumn<QString>("condicao");
+    QTest::addColumn<bool>("zerou");
+    // The binding of F7 is refused: the following bindings are still written, the save is not
+    // reported as a success.
+    QTest::newRow("uma ligação recusada") << "new.NOME = 'F7' and new.FUNCAOTECLA = '115'" << true;
+    // Emptying every code is refused: nothing is written.
+    QTest::newRow("limpeza recusada") << "new.FUNCAOTECLA = '' and old.FUNCAOTECLA = '105'" << false;
+}
+
+void TstConfig::falhaAoGravarTeclas() {
+    QFETCH(QString, condicao);
+    QFETCH(bool, zerou);
+    AmbienteTeste amb;
+    const auto antes = teclas();
+    recusarQuando(QStringLiteral("teclas"), condicao);
+    {
+        TfrmConfig f;
+        f.ui->cbFundodeCaixa->setCurrentText(QStringLiteral("A"));
+        gravarTeclas(f, true);
+        QCOMPARE(Mensagem::textos(), QStringList({"Gravar Informações?", "Gravação com error!"}));
+    }
+    if (!zerou) {
+        QCOMPARE(teclas(), antes);
+        return;
+    }
+    auto esperado = antes;
+    esperado[QStringLiteral("F7")] = QString();
+    esperado[QStringLiteral("F9")] = QString();
+    esperado[QStringLiteral("A")] = QStringLiteral("111");
+    QCOMPARE(teclas(), esperado);
+}
+
+void TstConfig::novaTeclaValeNaHora() {
+    AmbienteTeste amb;
+    QCOMPARE(buscaFuncaoTecla(QStringLiteral("Q")), QString());
+    TfrmConfig f;
+    f.ui->cbExportaVenda->setCurrentText(QStringLiteral("Q"));
+    gravarTeclas(f, true);
+    // The sale page looks each key up when it is pressed; nothing has to be reloaded.
+    QCOMPARE(buscaFuncaoTecla(QStringLiteral("Q")), QStringLiteral("880"));
+    QCOMPARE(buscaFuncaoTecla(QStringLiteral("F11")), QString());
+}
+
+void TstConfig::cargaOutrasConfig_data() {
+    QTest::addColumn<QString>("valores");
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<bool>("obriga");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("caminho");
+    QTest::newRow("padrão") << "NUMEROCAIXA = '01', MENUVISIVEL = 'S', OBRIGATORIO_PRE_VENDA_CARTAO = 'N', "
+                               "IPTELVOSERVER = '192.168.0.10', PATHTELVOSERVER = 'C:\\Telvo\\telvo_srv.fdb'"
+                            << "01" << true << false << "192.168.0.10"
+                            << "C:\\Telvo\\telvo_srv.fdb";
+    QTest::newRow("minúsculas")
+        << "NUMEROCAIXA = 'x7', MENUVISIVEL = 's', OBRIGATORIO_PRE_VENDA_CARTAO = 's', "
+           "IPTELVOSERVER = 'Servidor-Loja', PATHTELVOSERVER = '/dados/Telvo_Srv.FDB'"
+        << "X7" << true << true << "Servidor-Loja"
+        << "/dados/Telvo_Srv.FDB";
+    QTest::newRow("nulos") << "NUMEROCAIXA = null, MENUVISIVEL = null, OBRIGATORIO_PRE_VENDA_CARTAO = null, "
+                              "IPTELVOSERVER = null, PATHTELVOSERVER = null"
+                           << "" << false << false << ""
+                           << "";
+    QTest::newRow("outros valores")
+        << "NUMEROCAIXA = '7', MENUVISIVEL = 'N', OBRIGATORIO_PRE_VENDA_CARTAO = 'X', "
+           "IPTELVOSERVER = 'localhost/3051', PATHTELVOSERVER = ''"
+        << "7" << false << false << "localhost/3051"
+        << "";
+}
+
+void TstConfig::cargaOutrasConfig() {
+    QFETCH(QString, valores);
+    QFETCH(QString, numero);
+    QFETCH(bool, menu);
+    QFETCH(bool, obriga);
+    QFETCH(QString, ip);
+    QFETCH(QString, caminho);
+    AmbienteTeste amb;
+    amb.executarLocal(QStringLiteral("update config set ") + valores);
+    TfrmConfig f;
+    QCOMPARE(f.ui->edtNumeroCaixa->text(), numero);
+    QCOMPARE(f.ui->ckMenuVisivel->isChecked(), menu);
+    QCOMPARE(f.ui->CBObrigaPreVendaCartao->isChecked(), obriga);
+    QCOMPARE(f.ui->edtIPServidor->text(), ip);
+    QCOMPARE(f.ui->edtCaminhoServidor->text(), caminho);
+    QVERIFY(Mensagem::textos().isEmpty());
+}
+
+void TstConfig::gravaOutrasConfig_data() {
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<bool>("obriga");
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<QString>("menuGravado");
+    QTest::addColumn<QString>("obrigaGravado");
+    QTest::newRow("vazio vira 01") << "" << true << false << "01"
+                                   << "S"
+                                   << "N";
+    QTest::newRow("7 fica 7") << "7" << false << true << "7"
+                              << "N"
+                              << "S";
+    QTest::newRow("zeros digitados ficam") << "007" << true << true << "007"
+                                           << "S"
+                                           << "S";
+    QTest::newRow("só dígitos") << "1a2'" << false << false << "12"
+                                << "N"
+                                << "N";
+}
+
+void TstConfig::gravaOutrasConfig() {
+    QFETCH(QString, digitado);
+    QFETCH(bool, menu);
+    QFETCH(bool, obriga);
+    QFETCH(QString, numero);
+    QFETCH(QString, menuGravado);
+    QFETCH(QString, obrigaGravado);
+    AmbienteTeste amb;
+    TfrmConfig f;
+    f.ui->edtNumeroCaixa->clear();
+    QTest::keyClicks(f.ui->edtNumeroCaixa, digitado);
+    f.ui->ckMenuVisivel->setChecked(menu);
+    f.ui->CBObrigaPreVendaCartao->setChecked(obriga);
+    f.ui->edtIPServidor->setText(QStringLiteral("d'Ouro"));
+    f.ui->edtCaminhoServidor->setText(QStringLiteral("/dados/telvo_srv.fdb"));
+    f.ui->Button3->click();
+    QCOMPARE(Mensagem::textos(), QStringList{"Gravação com sucesso!"});
+    QCOMPARE(configTexto(QStringLiteral("NUMEROCAIXA")), numero);
+    QCOMPARE(configTexto(QStringLiteral("MENUVISIVEL")), menuGravado);
+    QCOMPARE(configTexto(QStringLiteral("OBRIGATORIO_PRE_VENDA_CARTAO")), obrigaGravado);
+    QCOMPARE(configTexto(QStringLiteral("IPTELVOSERVER")), QStringLiteral("d'Ouro"));
+    QCOMPARE(configTexto(QStringLiteral("PATHTELVOSERVER")), QStringLiteral("/dados/telvo_srv.fdb"));
+    // The seeded scale settings are written back as they were.
+    QCOMPARE(configTexto(QStringLiteral("TAMCODBAL")), QStringLiteral("5"));
+    QCOMPARE(configTexto(QStringLiteral("ETIQPRECOOUPESO")), QStringLiteral("N"));
+    // Saving "Gravar" does not touch the key bindings; the window stays open.
+    QCOMPARE(teclasCom(QStringLiteral("333")), QStringList{"C"});
+}
+
+void TstConfig::tamanhoCodBal_data() {
+    QTest::addColumn<QString>("gravado");
+    QTest::addColumn<int>("posicao");
+    QTest::addColumn<QString>("depois");
+    QTest::newRow("4") << "4" << 0 << "4";
+    QTest::newRow("5") << "5" << 1 << "5";
+    QTest::newRow("6") << "6" << 2 << "6";
+    QTest::newRow("vazio") << "" << -1 << "";
+    QTest::newRow("não numérico") << "x" << -1 << "x";
+    QTest::newRow("fora da faixa") << "9" << -1 << "9";
+    QTest::newRow("abaixo da faixa") << "3" << -1 << "3";
+    QTest::newRow("fração") << "5.5" << -1 << "5.5";
+}
+
+void TstConfig::tamanhoCodBal() {
+    QFETCH(QString, gravado);
+    QFETCH(int, posicao);
+    QFETCH(QString, depois);
+    AmbienteTeste amb;
+    amb.executarLocal(QStringLiteral("update config set TAMCODBAL = ") + Sql::texto(gravado));
+    TfrmConfig f;
+    QCOMPARE(f.ui->cbTamanhoCodBal->currentIndex(), posicao);
+    f.ui->Button3->click();
+    QCOMPARE(Mensagem::textos(), QStringList{"Gravação com sucesso!"});
+    QCOMPARE(configTexto(QStringLiteral("TAMCODBAL")), depois);
+}
+
+void TstConfig::tipoEtiqueta_data() {
+    QTest::addColumn<QString>("gravado");
+    QTest::addColumn<QString>("mostrado");
+    QTest::addColumn<QString>("depois");
+    QTest::newRow("N") << "N"
+                       << "Não Usar"
+                       << "N";
+    QTest::newRow("n") << "n"
+                       << "Não Usar"
+                       << "N";
+    QTest::newRow("P") << "P"
+                       << "Por Preço"
+                       << "P";
+    QTest::newRow("p") << "p"
+                       << "Por Preço"
+                       << "P";
+    QTest::newRow("K") << "K"
+                       << "Por Peso"
+                       << "K";
+    QTest::newRow("k") << "k"
+                       << "Por Peso"
+                       << "K";
+    QTest::newRow("desconhecido X") << "X"
+                                    << ""
+                                    << "X";
+    QTest::newRow("vazio") << ""
+                           << ""
+                           << "";
+}
+
+void TstConfig::tipoEtiqueta() {
+    QFETCH(QString, gravado);
+    QFETCH(QString, mostrado);
+    QFETCH(QString, depois);
+    AmbienteTeste amb;
+    amb.executarLocal(QStringLiteral("update config set ETIQPRECOOUPESO = ") + Sql::texto(gravado));
+    TfrmConfig f;
+    QCOMPARE(f.ui->cbPesoPreco->currentText(), mostrado);
+    if (mostrado.isEmpty()) QCOMPARE(f.ui->cbPesoPreco->currentIndex(), -1);
+    f.ui->Button3->click();
+    QCOMPARE(configTexto(QStringLiteral("ETIQPRECOOUPESO")), depois);
+}
+
+void TstConfig::gravaBalancaEscolhida_data() {
+    QTest::addColumn<QString>("tamanho");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QString>("tamanhoGravado");
+    QTest::addColumn<QString>("tipoGravado");
+    QTest::newRow("4, Não Usar") << "4"
+                                 << "Não Usar"
+                                 << "4"
+                                 << "N";
+    QTest::newRow("5, Por Preço") << "5"
+                                  << "Por Preço"
+                                  << "5"
+                                  << "P";
+    QTest::newRow("6, Por Peso") << "6"
+                                 << "Por Peso"
+                                 << "6"
+                                 << "K";
+}
+
+void TstConfig::gravaBalancaEscolhida() {
+    QFETCH(QString, tamanho);
+    QFETCH(QString, tipo);
+    QFETCH(QString, tamanhoGravado);
+    QFETCH(QString, tipoGravado);
+    AmbienteTeste amb;
+    amb.executarLocal(QStringLiteral("update config set TAMCODBAL = 'x', ETIQPRECOOUPESO = 'X'"));
+    {
+        TfrmConfig f;
+        f.ui->cbTamanhoCodBal->setCurrentText(tamanho);
+        f.ui->cbPesoPreco->setCurrentText(tipo);
+        f.ui->Button3->click();
+    }
+    QCOMPARE(configTexto(QStringLiteral("TAMCODBAL")), tamanhoGravado);
+    QCOMPARE(configTexto(QStringLiteral("ETIQPRECOOUPESO")), tipoGravado);
+    TfrmConfig outra;
+    QCOMPARE(outra.ui->cbTamanhoCodBal->currentText(), tamanho);
+    QCOMPARE(outra.ui->cbPesoPreco->currentText(), tipo);
+}
+
+void TstConfig::falhaAoGravarConfig_data() {
+    QTest::addColumn<QString>("condicao");
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("numeroGravado");
+    QTest::addColumn<QString>("ipGravado");
+    // Only the server statement fails.
+    QTest::newRow("servidor recusado") << "new.IPTELVOSERVER = 'recusado'"
+                                       << "7"
+                                       << "recusado"
+                                       << "7"
+                                       << "localhost";
+    // The register number fails while the server statement succeeds: no success is reported.
+    QTest::newRow("número recusado") << "new.NUMEROCAIXA = '13'"
+                                     << "13"
+                                     << "servidor2"
+                                     << "01"
+                                     << "servidor2";
+    QTest::newRow("balança recusada") << "new.TAMCODBAL = '6'"
+                                      << "7"
+                                      << "servidor2"
+                                      << "7"
+                                      << "servidor2";
+}
+
+void TstConfig::falhaAoGravarConfig() {
+    QFETCH(QString, condicao);
+    QFETCH(QString, numero);
+    QFETCH(QString, ip);
+    QFETCH(QString, numeroGravado);
+    QFETCH(QString, ipGravado);
+    AmbienteTeste amb;
+    recusarQuando(QStringLiteral("config"), condicao);
+    TfrmConfig f;
+    f.show();
+    f.ui->edtNumeroCaixa->setText(numero);
+    f.ui->edtIPServidor->setText(ip);
+    f.ui->cbTamanhoCodBal->setCurrentText(QStringLiteral("6"));
+    f.ui->Button3->click();
+    QCOMPARE(Mensagem::textos(), QStringList{"Gravação com error!"});
+    QCOMPARE(configTexto(QStringLiteral("NUMEROCAIXA")), numeroGravado);
+    QCOMPARE(configTexto(QStringLiteral("IPTELVOSERVER")), ipGravado);
+    QVERIFY(f.isVisible());
+}
+
+void TstConfig::testeConexaoRedirecionaServidor() {
+    AmbienteTeste amb;
+    const QString certo = amb.banco(QStringLiteral("telvo_srv.fdb"));
+    // Saved and live settings point at a server that is not there, as on a machine just moved.
+    amb.executarLocal(
+        QStringLiteral("update config set IPTELVOSERVER = 'localhost/3999', PATHTELVOSERVER = ") +
+        Sql::texto(amb.banco(QStringLiteral("antigo.fdb"))));
+    DMServer->conectarBanco();
+    QVERIFY_THROWS_EXCEPTION(ErroSistema, executaSQLServer(QStringLiteral("delete from consumo")));
+
+    TfrmConfig f;
+    f.show();
+    QCOMPARE(f.ui->edtIPServidor->text(), QStringLiteral("localhost/3999"));
+    f.ui->edtIPServidor->clear();
+    QTest::keyClicks(f.ui->edtIPServidor, "localhost");
+    f.ui->edtCaminhoServidor->setText(certo);
+    f.ui->Button5->click();
+    QCOMPARE(Mensagem::textos(), QStringList{"Teste de conexão com sucesso!"});
+    QVERIFY(f.isVisible());
+
+    Conexao& c = DMServer->ConTelvo;
+    QVERIFY(c.conectado());
+    QCOMPARE(c.servidor(), QStringLiteral("localhost"));
+    QCOMPARE(c.banco(), certo);
+    // The next server statement goes to the tested database, though nothing was saved.
+    QVERIFY(executaSQLServer(QStringLiteral("insert into consumo (cso_numero, ficcod, cso_status) "
+                                            "values (77, '0000000077', 'A')")));
+    Conexao conferencia(QStringLiteral("conferencia"));
+    conferencia.definir(QStringLiteral("localhost"), certo);
+    QCOMPARE(
+        amb.valor(conferencia, QStringLiteral("select count(*) from consumo where cso_numero = 77")).toInt(),
+        1);
+    QCOMPARE(configTexto(QStringLiteral("IPTELVOSERVER")), QStringLiteral("localhost/3999"));
+    for (const QString& t : Mensagem::textos())
+        QVERIFY(!t.contains(AmbienteTeste::senha()));
+}
+
+void TstConfig::testeConexaoFalha_data() {
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("caminho");
+    QTest::newRow("porta fechada") << "localhost/3999"
+                                   << "";
+    QTest::newRow("banco inexistente") << "localhost"
+                                       << "/tmp/prevenda-testes/nao-existe.fdb";
+    QTest::newRow("porta inválida") << "localhost/abc"
+                                    << "";
+    QTest::newRow("servidor inalcançável") << "192.0.2.1"
+                                           << "";
+}
+
+void TstConfig::testeConexaoFalha() {
+    QFETCH(QString, ip);
+    QFETCH(QString, caminho);
+    AmbienteTeste amb;
+    if (caminho.isEmpty()) caminho = amb.banco(QStringLiteral("telvo_srv.fdb"));
+    Conexao& c = DMServer->ConTelvo;
+    c.conectar();
+
+    TfrmConfig f;
+    f.show();
+    f.ui->edtIPServidor->setText(ip);
+    f.ui->edtCaminhoServidor->setText(caminho);
+    QElapsedTimer relogio;
+    relogio.start();
+    f.ui->Button5->click();
+    const qint64 ms = relogio.elapsed();
+    qInfo("connection test took %lld ms", ms);
+    // The port probe bounds the wait at 3 s.
+    QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+    QCOMPARE(Mensagem::textos().size(), 1);
+    QVERIFY(Mensagem::textos().first() == QStringLiteral("ERROR na Conexão!") ||
+            Mensagem::textos().first() ==
+                QStringLiteral("Ocorreu uma Falha na configuração no Banco Firebird!"));
+    QVERIFY(f.isVisible());
+    // Left disconnected on the tested values: the next use tries them again and fails as well.
+    QVERIFY(!c.conectado());
+    QCOMPARE(c.servidor(), ip);
+    QCOMPARE(c.banco(), caminho);
+    QVERIFY_THROWS_EXCEPTION(ErroSistema, executaSQLServer(QStringLiteral("delete from consumo")));
+}
+
+void TstConfig::testeConexaoSemResposta() {
+    AmbienteTeste amb;
+    PortaMuda muda;
+    TfrmConfig f;
+    f.show();
+    f.ui->edtIPServidor->setText(QStringLiteral("127.0.0.1/%1").arg(muda.porta()));
+    f.ui->edtCaminhoServidor->setText(amb.banco(QStringLiteral("telvo_srv.fdb")));
+    QElapsedTimer relogio;
+    relogio.start();
+    f.ui->Button5->click();
+    const qint64 ms = relogio.elapsed();
+    qInfo("connection test without answer took %lld ms", ms);
+    // Gives up after the 3 s probe instead of the client library's own minutes.
+    QVERIFY2(ms >= 2500 && ms < 5000, qPrintable(QString::number(ms)));
+    QCOMPARE(Mensagem::textos(), QStringList{"ERROR na Conexão!"});
+    QVERIFY(f.isVisible());
+    QVERIFY(!DMServer->ConTelvo.conectado());
+}
+
+void TstConfig::testeConexaoCampoVazio_data() {
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("caminho");
+    QTest::newRow("sem endereço") << ""
+                                  << "/tmp/prevenda-testes/outro.fdb";
+    QTest::newRow("sem caminho") << "localhost/3999"
+                                 << "";
+    QTest::newRow("nenhum") << ""
+                            << "";
+}
+
+void TstConfig::testeConexaoCampoVazio() {
+    QFETCH(QString, ip);
+    QFETCH(QString, caminho);
+    AmbienteTeste amb;
+    Conexao& c = DMServer->ConTelvo;
+    c.conectar();
+    const QString servidor = c.servidor(), banco = c.banco();
+    TfrmConfig f;
+    f.show();
+    f.ui->edtIPServidor->setText(ip);
+    f.ui->edtCaminhoServidor->setText(caminho);
+    f.ui->Button5->click();
+    QVERIFY(Mensagem::textos().isEmpty());
+    QVERIFY(c.conectado());
+    QCOMPARE(c.servidor(), servidor);
+    QCOMPARE(c.banco(), banco);
+    QVERIFY(f.isVisible());
+}
+
+void TstConfig::acessaConfig_data() {
+    QTest::addColumn<QString>("sair");
+    QTest::newRow("Sair das teclas") << "Button2";
+    QTest::newRow("Sair dos outros") << "Button4";
+}
+
+namespace {
+
+// Runs an action on the settings window once it is up as a modal window. Whatever the action does, a
+// window still open after 5 s is closed, so a failing test cannot hang on it.
+class AoAbrir {
+  public:
+    explicit AoAbrir(std::function<void(TfrmConfig*)> acao) {
+        QObject::connect(&m_agir, &QTimer::timeout, [this, acao] {
+            if (auto* d = qobject_cast<TfrmConfig*>(QApplication::activeModalWidget())) {
+                m_agir.stop();
+                ++m_vezes;
+                acao(d);
+            }
+        });
+        m_agir.start(10);
+        m_guarda.setSingleShot(true);
+        QObject::connect(&m_guarda, &QTimer::timeout, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+        });
+        m_guarda.start(5000);
+    }
+    int vezes() const { return m_vezes; }
+
+  private:
+    QTimer m_agir, m_guarda;
+    int m_vezes = 0;
+};
+
+// The main window on its sale page with the focus in the code field, as after the unlock code.
+void paginaDeVenda(TfrmPrincipal& w) {
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.ui->TabFundo->setCurrentIndex(0);
+    w.ui->TabControl1->setCurrentIndex(0);
+    w.ui->edtValor->clear();
+    w.ui->edtValor->setFocus();
+    Mensagem::limpar();
+}
+
+} // namespace
+
+// Function code 333 typed on the sale page opens the window over the main one; either "Sair" closes it
+// without saving and the focus goes back to the code field.
+void TstConfig::acessaConfig() {
+    QFETCH(QString, sair);
+    AmbienteTeste amb;
+    const auto antes = teclas();
+    TfrmPrincipal w;
+    paginaDeVenda(w);
+    if (QTest::currentTestFailed()) return;
+    // Everything is noted inside and checked after the window closed.
+    bool moldura = false, foraDoLugar = true, abaOutros = false, escFechou = true, focoFicou = false;
+    QWidget* dono = nullptr;
+    QSize tamanho;
+    QString teclaConfig;
+    AoAbrir aoAbrir([&](TfrmConfig* d) {
+        dono = d->parentWidget();
+        moldura = d->windowFlags() & Qt::FramelessWindowHint;
+        tamanho = d->size();
+        foraDoLugar = (d->frameGeometry().center() - w.frameGeometry().center()).manhattanLength() > 2;
+        abaOutros = d->ui->TabControl1->currentWidget() == d->ui->TabOutros;
+        teclaConfig = d->ui->cbConfig->currentText();
+        // The main window's focus keeper ticks every 2 s and must not pull the typing away.
+        d->ui->edtIPServidor->setFocus();
+        QTest::qWait(2300);
+        focoFicou = QApplication::focusWidget() == d->ui->edtIPServidor;
+        // Unsaved changes are dropped without a question.
+        d->ui->cbConfig->setCurrentText(QStringLiteral("Z"));
+        d->ui->edtNumeroCaixa->setText(QStringLiteral("55"));
+        QTest::keyClick(d->ui->edtNumeroCaixa, Qt::Key_Escape);
+        escFechou = !d->isVisible();
+        if (sair == QLatin1String("Button2")) d->ui->TabControl1->setCurrentWidget(d->ui->TabTeclas);
+        d->findChild<QPushButton*>(sair)->click();
+    });
+    QTest::keyClicks(w.ui->edtValor, "333");
+    QTest::keyClick(w.ui->edtValor, '/');
+    QCOMPARE(aoAbrir.vezes(), 1);
+    QCOMPARE(dono, static_cast<QWidget*>(&w));
+    QVERIFY(moldura);
+    QCOMPARE(tamanho, QSize(407, 494));
+    QVERIFY(!foraDoLugar);
+    QVERIFY(abaOutros);
+    QCOMPARE(teclaConfig, QStringLiteral("C"));
+    QVERIFY(!escFechou);
+    QVERIFY(focoFicou);
+    QVERIFY(w.findChildren<TfrmConfig*>().isEmpty());
+    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(w.ui->edtValor));
+    QVERIFY(Mensagem::textos().isEmpty());
+    QCOMPARE(teclas(), antes);
+    QCOMPARE(configTexto(QStringLiteral("NUMEROCAIXA")), QStringLiteral("01"));
+}
+
+// A key bound in the window acts on the sale page at the next press, without a restart; the key it
+// replaced no longer does.
+void TstConfig::novaTeclaNaTelaDeVenda() {
+    AmbienteTeste amb;
+    TfrmPrincipal w;
+    paginaDeVenda(w);
+    if (QTest::currentTestFailed()) return;
+    Mensagem::responder(true);
+    {
+        AoAbrir aoAbrir([](TfrmConfig* d) {
+            d->ui->cbConfig->setCurrentText(QStringLiteral("Q"));
+            d->ui->TabControl1->setCurrentWidget(d->ui->TabTeclas);
+            d->ui->Button1->click();
+            d->ui->Button2->click();
+        });
+        QTest::keyClick(w.ui->edtValor, 'c');
+        QCOMPARE(aoAbrir.vezes(), 1);
+    }
+    QCOMPARE(Mensagem::textos(), QStringList({"Gravar Informações?", "Gravação efetuada com sucesso!"}));
+    QCOMPARE(teclasCom(QStringLiteral("333")), QStringList{"Q"});
+    {
+        AoAbrir aoAbrir([](TfrmConfig* d) { d->ui->Button4->click(); });
+        QTest::keyClick(w.ui->edtValor, 'c');
+        QCOMPARE(aoAbrir.vezes(), 0);
+        QTest::keyClick(w.ui->edtValor, 'q');
+        QCOMPARE(aoAbrir.vezes(), 1);
+    }
+    QVERIFY(w.findChildren<TfrmConfig*>().isEmpty());
+}
+
+QTEST_MAIN(TstConfig)
+#include "tst_config.moc"

@@ -1,0 +1,753 @@
+#include "app/uMensagem.h"
+#include "data/uDM.h"
+#include "data/uDMimport.h"
+#include "data/uErro.h"
+#include "data/uIni.h"
+#include "data/uMoeda.h"
+#include "data/uSql.h"
+#include "sale/uPrincipal.h"
+#include "tests/support/AmbienteTeste.h"
+#include "ui_uPrincipal.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QtTest>
+
+// Subtotal, payments and the finishing of a sale on the main window, driven with keys against real databases.
+
+struct Item {
+    QString codigo;
+    QString nome;
+    QString qtd;
+    QString unitario;
+    QString total;
+};
+Q_DECLARE_METATYPE(Item)
+
+namespace {
+
+const QString naoEncontrada = QStringLiteral("Forma de Pagamento não encontrada!");
+const QString naoFinalizada = QStringLiteral("Venda não Finalizada!");
+const QString avisoPagamentoNaoGravado = QStringLiteral("Pagamento não gravado!");
+
+const QVector<Item> vendaDe50 = {{"131", "Sabonete Erva Doce", "10", "2.99", "29.90"},
+                                 {"141", "Detergente 500ml", "2", "10.05", "20.10"}};
+
+// Decimal columns as SQL writes them, so "20" and "20.00" compare alike; null stays visible.
+QString dec(const QVariant& v) {
+    return v.isNull() ? QStringLiteral("null") : Moeda::deVariant(v).value().sql2();
+}
+
+// An open register with one open sale whose lines are already stored, on the sale page of a shown main
+// window: the state the item registration leaves behind.
+class Balcao {
+  public:
+    explicit Balcao(const QVector<Item>& itens = vendaDe50) {
+        idCaixa = AmbienteTeste::abrirCaixa();
+        AmbienteTeste::executarLocal(
+            QStringLiteral("insert into vendas (DATA, HORA, VDD, IDCAIXA, STATUSVENDA) values (current_date, "
+                           "current_time, 12, %1, 'A')")
+                .arg(Sql::inteiro(idCaixa)));
+        venda = AmbienteTeste::valorLocal(QStringLiteral("select max(VENDAID) from vendas")).toInt();
+        Moeda soma;
+        int n = 0;
+        for (const Item& i : itens) {
+            AmbienteTeste::executarLocal(
+                QStringLiteral(
+                    "insert into vendaitem (VENDA_ITEM_ID, VENDAID, PRODID, PRODNOME, QTDADE, VALORUN, "
+                    "VALORTOTALPROD) values (%1, %2, %3, %4, %5, %6, %7)")
+                    .arg(Sql::inteiro(++n), Sql::inteiro(venda), Sql::texto(i.codigo), Sql::texto(i.nome),
+                         Sql::decimalCurto(Moeda::converte(i.qtd)),
+                         Sql::decimal2(Moeda::converte(i.unitario)),
+                         Sql::decimal2(Moeda::converte(i.total))));
+            soma += Moeda::converte(i.total);
+        }
+        DM->qryVenda.abrir();
+        DM->qryItemVenda.abrir();
+        w.idCaixa = idCaixa;
+        w.idVenda = venda;
+        w.proximoItem = n + 1;
+        w.ui->edtSubTotal->setText(soma.formata2());
+        w.ui->lbStatusCaixa->setText(QStringLiteral("ABERTO"));
+        w.ui->TabFundo->setCurrentIndex(0);
+        w.ui->TabControl1->setCurrentIndex(0);
+        w.ui->RectGridVendasItens1->show();
+        w.ui->RectGridEspelho1->hide();
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        Mensagem::limpar();
+    }
+
+    void forma(const QString& codigo) {
+        QTest::keyClicks(w.ui->edtCodFormaPagament, codigo);
+        QTest::keyClick(w.ui->edtCodFormaPagament, Qt::Key_Return);
+    }
+    // Types over the proposed amount (selected by the look-up); an empty text takes the proposal.
+    void valor(const QString& texto) {
+        QTest::keyClicks(w.ui->edtValorPag, texto);
+        QTest::keyClick(w.ui->edtValorPag, Qt::Key_Return);
+    }
+    void pagar(const QString& codigo, const QString& texto) {
+        forma(codigo);
+        valor(texto);
+    }
+    void esc(QWidget* campo) { QTest::keyClick(campo, Qt::Key_Escape); }
+
+    // The sale's payments as "COD|NOME|VALOR_PAG|TROCO|VALOR_LIQ", sorted.
+    QStringList pagamentos() const {
+        QStringList r;
+        for (const QSqlRecord& l : AmbienteTeste::local(
+                 QStringLiteral(
+                     "select COD_PAG, NOME_PAG, VALOR_PAG, TROCO, VALOR_LIQ from formapag where VENDAID = ") +
+                 Sql::inteiro(venda)))
+            r << QStringList{l.value(0).toString(), l.value(1).toString(), dec(l.value(2)), dec(l.value(3)),
+                             dec(l.value(4))}
+                     .join('|');
+        r.sort();
+        return r;
+    }
+    int quantosPagamentos() const {
+        return AmbienteTeste::valorLocal(QStringLiteral("select count(*) from formapag")).toInt();
+    }
+    // "STATUS|TOTALVENDA|TROCO" of the sale.
+    QString situacaoVenda() const {
+        const auto l = AmbienteTeste::local(
+            QStringLiteral("select STATUSVENDA, TOTALVENDA, TROCO from vendas where VENDAID = ") +
+            Sql::inteiro(venda));
+        return QStringList{l.value(0).value(0).toString().trimmed(), dec(l.value(0).value(1)),
+                           dec(l.value(0).value(2))}
+            .join('|');
+    }
+    QString configUltimaVenda() const {
+        const auto l =
+            AmbienteTeste::local(QStringLiteral("select GEROUULTIMAVENDA, ULTIMAVENDA from config"));
+        const QVariant ultima = l.value(0).value(1);
+        return l.value(0).value(0).toString().trimmed() + '|' +
+               (ultima.isNull() ? QString() : ultima.toString());
+    }
+    // "Falta Pagar|Valor Pago|Troco" as the payment page shows them.
+    QString caixas() const {
+        return QStringList{w.ui->edtFaltaPagar->text(), w.ui->edtValorPago->text(), w.ui->edtTroco->text()}
+            .join('|');
+    }
+    QWidget* foco() const { return QApplication::focusWidget(); }
+
+    AmbienteTeste amb; // first: the databases outlive the window
+    TfrmPrincipal w;
+    int idCaixa = 0;
+    int venda = 0;
+};
+
+void escreverWindowsIni(const AmbienteTeste& amb, const QByteArray& texto) {
+    QFile f(amb.pasta() + QStringLiteral("/Config.ini"));
+    QVERIFY(f.open(QIODevice::Append));
+    f.write(texto);
+}
+
+} // namespace
+
+class TstPagamento : public QObject {
+    Q_OBJECT
+  private slots:
+    void cleanup();
+
+    void exemploDoisPagamentos();
+    void pagamentos_data();
+    void pagamentos();
+    void subTotalSemEfeito_data();
+    void subTotalSemEfeito();
+    void valorZeroNaoGrava_data();
+    void valorZeroNaoGrava();
+    void codigoSoDigitos_data();
+    void codigoSoDigitos();
+    void valorNaFaixa_data();
+    void valorNaFaixa();
+    void valorIlegivel();
+    void formaNaoEncontrada();
+    void catalogoFalhando();
+    void escVoltaEPreservaPagamentos();
+    void cartaoPermaneceAoTrocarForma();
+    void regraCartao_data();
+    void regraCartao();
+    void pagamentoNaoGravado_data();
+    void pagamentoNaoGravado();
+    void vendaNaoFinalizada();
+    void espelho();
+    void semEspelho_data();
+    void semEspelho();
+    void ultimaVendaNoIniDoPrograma_data();
+    void ultimaVendaNoIniDoPrograma();
+};
+
+void TstPagamento::cleanup() {
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+// Subtotal 50,00 paid with 20,00 in cash and 40,00 by debit card.
+void TstPagamento::exemploDoisPagamentos() {
+    Balcao b;
+    QTest::keyClick(b.w.ui->edtValor, Qt::Key_F2);
+    QCOMPARE(b.w.ui->TabControl1->currentIndex(), 1);
+    QCOMPARE(b.w.ui->lbmsgVenda->text(), QStringLiteral("FORMA DE PAGAMENTO"));
+    QCOMPARE(b.caixas(), QStringLiteral("50,00|0,00|0,00"));
+    QCOMPARE(b.w.vendaCartao, QStringLiteral("N"));
+    QCOMPARE(b.foco(), b.w.ui->edtCodFormaPagament);
+    QVERIFY(DM->qryPagamento.ativo());
+
+    b.forma(QStringLiteral("1"));
+    QCOMPARE(b.w.ui->edtCodFormaPagament->text(), QStringLiteral("001"));
+    QCOMPARE(b.w.ui->lbNomeFormaPagament->text(), QStringLiteral("Dinheiro"));
+    QCOMPARE(b.w.ui->edtValorPag->text(), QStringLiteral("50,00"));
+    QCOMPARE(b.foco(), b.w.ui->edtValorPag);
+    QCOMPARE(b.w.vendaCartao, QStringLiteral("N"));
+
+    b.valor(QStringLiteral("20,00"));
+    QCOMPARE(b.pagamentos(), QStringList{"1|Dinheiro|20.00|30.00|20.00"});
+    QCOMPARE(b.caixas(), QStringLiteral("30,00|20,00|0,00"));
+    QCOMPARE(b.w.ui->edtCodFormaPagament->text(), QString());
+    QCOMPARE(b.w.ui->lbNomeFormaPagament->text(), QStringLiteral("..."));
+    QCOMPARE(b.w.ui->edtValorPag->text(), QStringLiteral("0,00"));
+    QCOMPARE(b.foco(), b.w.ui->edtCodFormaPagament);
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("A|null|null"));
+    // The list of the page shows the payment as stored.
+    const QAbstractItemModel* lista = b.w.ui->GridPagamentosEfetuados->model();
+    QVERIFY(lista);
+    QCOMPARE(lista->rowCount(), 1);
+    QCOMPARE(lista->index(0, 0).data().toString(), QStringLiteral("1"));
+    QCOMPARE(lista->index(0, 1).data().toString(), QStringLiteral("Dinheiro"));
+    QCOMPARE(lista->index(0, 2).data().toString(), QStringLiteral("20,00"));
+
+    b.forma(QStringLiteral("2"));
+    QCOMPARE(b.w.ui->edtCodFormaPagament->text(), QStringLiteral("002"));
+    QCOMPARE(b.w.ui->lbNomeFormaPagament->text(), QStringLiteral("Cartão Débito"));
+    QCOMPARE(b.w.ui->edtValorPag->text(), QStringLiteral("30,00"));
+    QCOMPARE(b.w.vendaCartao, QStringLiteral("S"));
+    b.valor(QStringLiteral("40,00"));
+
+    QCOMPARE(b.pagamentos(),
+             (QStringList{"1|Dinheiro|20.00|30.00|20.00", "2|Cartão Débito|40.00|10.00|30.00"}));
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("F|50.00|10.00"));
+    QCOMPARE(b.configUltimaVenda(), QStringLiteral("S|%1").arg(b.venda));
+    QVERIFY(Mensagem::textos().isEmpty());
+
+    // The sale panel is reset for the next sale.
+    QCOMPARE(b.w.idVenda, -1);
+    QCOMPARE(b.w.ui->TabControl1->currentIndex(), 0);
+    QCOMPARE(b.w.ui->lbSubTotal->text(), QStringLiteral("TROCO"));
+    QCOMPARE(b.w.ui->edtSubTotal->text(), QStringLiteral("10,00"));
+    QCOMPARE(b.caixas(), QStringLiteral("0,00|0,00|0,00"));
+}
+
+// clang-format off
+void TstPagamento::pagamentos_data() {
+    QTest::addColumn<QVector<Item>>("itens");
+    QTest::addColumn<QStringList>("digitados"); // "tender=amount"; an empty amount takes the proposal
+    QTest::addColumn<QStringList>("gravados");
+    QTest::addColumn<QString>("venda");
+    QTest::addColumn<QString>("troco");
+
+    QTest::newRow("valor exato proposto") << vendaDe50 << QStringList{"1="}
+        << QStringList{"1|Dinheiro|50.00|0.00|50.00"} << "F|50.00|0.00" << "0,00";
+    QTest::newRow("um pagamento maior") << vendaDe50 << QStringList{"4=100"}
+        << QStringList{"4|PIX|100.00|50.00|50.00"} << "F|50.00|50.00" << "50,00";
+    QTest::newRow("tres parciais e troco") << vendaDe50 << QStringList{"4=10", "3=15,5", "01=30,00"}
+        << QStringList{"1|Dinheiro|30.00|5.50|24.50", "3|Cartão Crédito|15.50|24.50|15.50",
+                       "4|PIX|10.00|40.00|10.00"}
+        << "F|50.00|5.50" << "5,50";
+    QTest::newRow("centavos que cobrem exato")
+        << QVector<Item>{{"123", "Café Torrado e Moído 500g", "1", "12.90", "12.90"}} << QStringList{"1=12,9"}
+        << QStringList{"1|Dinheiro|12.90|0.00|12.90"} << "F|12.90|0.00" << "0,00";
+    QTest::newRow("parcial de um centavo")
+        << QVector<Item>{{"131", "Sabonete", "1", "2.99", "2.99"}} << QStringList{"1=0,01", "1="}
+        << QStringList{"1|Dinheiro|0.01|2.98|0.01", "1|Dinheiro|2.98|0.00|2.98"} << "F|2.99|0.00" << "0,00";
+}
+// clang-format on
+
+void TstPagamento::pagamentos() {
+    QFETCH(QVector<Item>, itens);
+    QFETCH(QStringList, digitados);
+    QFETCH(QStringList, gravados);
+    QFETCH(QString, venda);
+    QFETCH(QString, troco);
+    Balcao b(itens);
+    b.w.executaSubTotal();
+    for (const QString& d : digitados) {
+        const QStringList partes = d.split('=');
+        b.pagar(partes[0], partes[1]);
+    }
+    QCOMPARE(b.pagamentos(), gravados);
+    QCOMPARE(b.situacaoVenda(), venda);
+    QCOMPARE(b.configUltimaVenda(), QStringLiteral("S|%1").arg(b.venda));
+    QVERIFY(Mensagem::textos().isEmpty());
+    // The sale panel is reset for the next sale.
+    QCOMPARE(b.w.idVenda, -1);
+    // The change stays on screen under "TROCO" only when there is one.
+    QCOMPARE(b.w.ui->edtSubTotal->text(), troco);
+    QCOMPARE(b.w.ui->lbSubTotal->text(),
+             troco == "0,00" ? QStringLiteral("Sub-Total :") : QStringLiteral("TROCO"));
+}
+
+// clang-format off
+void TstPagamento::subTotalSemEfeito_data() {
+    QTest::addColumn<int>("situacao");
+    QTest::newRow("venda sem itens") << 0;
+    QTest::newRow("itens da venda fechados") << 1;
+    QTest::newRow("pagina de pagamento ja aberta") << 2;
+}
+// clang-format on
+
+void TstPagamento::subTotalSemEfeito() {
+    QFETCH(int, situacao);
+    Balcao b;
+    if (situacao == 0) {
+        AmbienteTeste::executarLocal(QStringLiteral("delete from vendaitem"));
+        DM->qryItemVenda.atualizar();
+        QVERIFY(DM->qryItemVenda.ativo());
+    } else if (situacao == 1) {
+        DM->qryItemVenda.fechar();
+    } else {
+        b.w.executaSubTotal();
+        b.pagar(QStringLiteral("1"), QStringLiteral("20"));
+    }
+    // A subtotal that ran would put 'N' here.
+    b.w.vendaCartao = QStringLiteral("S");
+    const QString antes = b.caixas();
+    const int pagina = b.w.ui->TabControl1->currentIndex();
+    const QString mensagem = b.w.ui->lbmsgVenda->text();
+    if (situacao == 2) {
+        QTest::keyClick(b.w.ui->edtCodFormaPagament, Qt::Key_F2);
+        b.forma(QStringLiteral("4"));
+        QTest::keyClick(b.w.ui->edtValorPag, Qt::Key_F2);
+        QCOMPARE(b.w.ui->edtValorPag->text(), QStringLiteral("30,00"));
+        b.w.executaSubTotal(); // the side menu's "Sub-Total" calls it directly
+    } else {
+        QTest::keyClick(b.w.ui->edtValor, Qt::Key_F2);
+    }
+    QCOMPARE(b.w.ui->TabControl1->currentIndex(), pagina);
+    QCOMPARE(b.caixas(), antes);
+    QCOMPARE(b.w.ui->lbmsgVenda->text(), mensagem);
+    QCOMPARE(b.w.vendaCartao, QStringLiteral("S"));
+}
+
+// clang-format off
+void TstPagamento::valorZeroNaoGrava_data() {
+    QTest::addColumn<QString>("digitado");
+    QTest::newRow("0,00") << "0,00";
+    QTest::newRow("0") << "0";
+    QTest::newRow("0,0") << "0,0";
+    QTest::newRow("vazio") << "";
+}
+// clang-format on
+
+void TstPagamento::valorZeroNaoGrava() {
+    QFETCH(QString, digitado);
+    Balcao b;
+    b.w.executaSubTotal();
+    b.forma(QStringLiteral("1"));
+    if (digitado.isEmpty()) QTest::keyClick(b.w.ui->edtValorPag, Qt::Key_Backspace);
+    b.valor(digitado);
+    QCOMPARE(b.quantosPagamentos(), 0);
+    QCOMPARE(b.caixas(), QStringLiteral("50,00|0,00|0,00"));
+    QCOMPARE(b.foco(), b.w.ui->edtValorPag);
+    QCOMPARE(b.w.ui->lbNomeFormaPagament->text(), QStringLiteral("Dinheiro"));
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("A|null|null"));
+    // The box stays usable: the next amount is recorded.
+    QTest::keyClick(b.w.ui->edtValorPag, Qt::Key_A, Qt::ControlModifier);
+    b.valor(QStringLiteral("5"));
+    QCOMPARE(b.pagamentos(), QStringList{"1|Dinheiro|5.00|45.00|5.00"});
+}
+
+// clang-format off
+void TstPagamento::codigoSoDigitos_data() {
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("campo");
+    QTest::newRow("letras entre digitos") << "a1b2c" << "12";
+    QTest::newRow("so letras") << "dinheiro" << "";
+    QTest::newRow("aspas e sinais") << "1' or 1=1 --" << "111";
+    QTest::newRow("no maximo tres") << "12345" << "123";
+    QTest::newRow("virgula e espaco") << " 4,0" << "40";
+}
+// clang-format on
+
+void TstPagamento::codigoSoDigitos() {
+    QFETCH(QString, digitado);
+    QFETCH(QString, campo);
+    Balcao b;
+    b.w.executaSubTotal();
+    QTest::keyClicks(b.w.ui->edtCodFormaPagament, digitado);
+    QCOMPARE(b.w.ui->edtCodFormaPagament->text(), campo);
+    QTest::keyClick(b.w.ui->edtCodFormaPagament, Qt::Key_Return);
+    if (campo.isEmpty()) {
+        // Enter on an empty code does nothing at all.
+        QVERIFY(Mensagem::textos().isEmpty());
+        QCOMPARE(b.w.ui->edtCodFormaPagament->text(), QString());
+    } else {
+        QCOMPARE(b.w.ui->edtCodFormaPagament->text(), campo.rightJustified(3, '0'));
+    }
+    QCOMPARE(b.quantosPagamentos(), 0);
+}
+
+// clang-format off
+void TstPagamento::valorNaFaixa_data() {
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("caixa");
+    QTest::newRow("letras") << "abc" << "50,00";
+    QTest::newRow("maximo") << "100000" << "100000";
+    QTest::newRow("acima do maximo") << "100001" << "10000";
+    QTest::newRow("terceira decimal") << "12,345" << "12,34";
+    QTest::newRow("negativo") << "-5" << "5";
+    QTest::newRow("ponto") << "1.500" << "1500";
+    QTest::newRow("mais") << "+7,5" << "7,5";
+}
+// clang-format on
+
+void TstPagamento::valorNaFaixa() {
+    QFETCH(QString, digitado);
+    QFETCH(QString, caixa);
+    Balcao b;
+    b.w.executaSubTotal();
+    b.forma(QStringLiteral("4"));
+    QTest::keyClicks(b.w.ui->edtValorPag, digitado);
+    QCOMPARE(b.w.ui->edtValorPag->cleanText(), caixa);
+    QVERIFY(b.w.ui->edtValorPag->value() >= 0 && b.w.ui->edtValorPag->value() <= 100000);
+    // What is recorded is what the box holds.
+    QTest::keyClick(b.w.ui->edtValorPag, Qt::Key_Return);
+    const QStringList r = b.pagamentos();
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r[0].section('|', 2, 2), Moeda::converte(caixa).sql2());
+}
+
+// A text the box lets through but that is no number ends the command with a conversion error, which the
+// application shows; nothing is recorded.
+void TstPagamento::valorIlegivel() {
+    Balcao b;
+    b.w.executaSubTotal();
+    b.forma(QStringLiteral("1"));
+    QTest::keyClicks(b.w.ui->edtValorPag, QStringLiteral(","));
+    QCOMPARE(b.w.ui->edtValorPag->cleanText(), QStringLiteral(","));
+    QVERIFY_THROWS_EXCEPTION(ErroSistema, QTest::keyClick(b.w.ui->edtValorPag, Qt::Key_Return));
+    QCOMPARE(b.quantosPagamentos(), 0);
+    QCOMPARE(b.caixas(), QStringLiteral("50,00|0,00|0,00"));
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("A|null|null"));
+}
+
+void TstPagamento::formaNaoEncontrada() {
+    Balcao b;
+    b.w.executaSubTotal();
+    b.forma(QStringLiteral("9"));
+    QCOMPARE(Mensagem::textos(), QStringList{naoEncontrada});
+    QCOMPARE(b.w.ui->edtCodFormaPagament->text(), QStringLiteral("009"));
+    QCOMPARE(b.w.ui->edtCodFormaPagament->selectedText(), QStringLiteral("009"));
+    QCOMPARE(b.foco(), b.w.ui->edtCodFormaPagament);
+    QCOMPARE(b.w.ui->lbNomeFormaPagament->text(), QStringLiteral("..."));
+    QCOMPARE(b.w.ui->edtValorPag->text(), QStringLiteral("0,00"));
+    // Enter in the amount box without a tender records nothing either.
+    QTest::keyClicks(b.w.ui->edtValorPag, QStringLiteral("50"));
+    QTest::keyClick(b.w.ui->edtValorPag, Qt::Key_Return);
+    QCOMPARE(b.quantosPagamentos(), 0);
+    QCOMPARE(b.caixas(), QStringLiteral("50,00|0,00|0,00"));
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("A|null|null"));
+    // The typed code is replaced by the next one.
+    Mensagem::limpar();
+    b.w.ui->edtCodFormaPagament->setFocus();
+    b.pagar(QStringLiteral("1"), QString());
+    QCOMPARE(b.pagamentos(), QStringList{"1|Dinheiro|50.00|0.00|50.00"});
+}
+
+void TstPagamento::catalogoFalhando() {
+    Balcao b;
+    DMImp->FDConnection1.definir(QStringLiteral("localhost/3999"),
+                                 b.amb.banco(QStringLiteral("telvo_cad.fdb")));
+    b.w.executaSubTotal();
+    b.forma(QStringLiteral("1"));
+    QCOMPARE(Mensagem::textos(), QStringList());
+    QCOMPARE(b.w.ui->lbNomeFormaPagament->text(), QStringLiteral("..."));
+    QCOMPARE(b.w.ui->edtValorPag->text(), QStringLiteral("0,00"));
+    QCOMPARE(b.foco(), b.w.ui->edtCodFormaPagament);
+    QTest::keyClicks(b.w.ui->edtValorPag, QStringLiteral("50"));
+    QTest::keyClick(b.w.ui->edtValorPag, Qt::Key_Return);
+    QCOMPARE(b.quantosPagamentos(), 0);
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("A|null|null"));
+}
+
+void TstPagamento::escVoltaEPreservaPagamentos() {
+    Balcao b;
+    // Esc in the tender code off the payment page is eaten and changes nothing.
+    int key = 27;
+    QString ch;
+    b.w.edtCodFormaPagamentKeyDown(key, ch, Qt::NoModifier);
+    QCOMPARE(key, 0);
+    QCOMPARE(b.w.ui->TabControl1->currentIndex(), 0);
+
+    b.w.executaSubTotal();
+    b.pagar(QStringLiteral("1"), QStringLiteral("20"));
+    b.forma(QStringLiteral("2"));
+    b.esc(b.w.ui->edtValorPag);
+    QCOMPARE(b.foco(), b.w.ui->edtCodFormaPagament);
+    QCOMPARE(b.w.ui->edtCodFormaPagament->selectedText(), QStringLiteral("002"));
+    QCOMPARE(b.w.ui->TabControl1->currentIndex(), 1);
+
+    b.esc(b.w.ui->edtCodFormaPagament);
+    QCOMPARE(b.w.ui->TabControl1->currentIndex(), 0);
+    QCOMPARE(b.foco(), b.w.ui->edtValor);
+    QCOMPARE(b.w.ui->edtCodFormaPagament->text(), QString());
+    QCOMPARE(b.w.ui->lbNomeFormaPagament->text(), QStringLiteral("..."));
+    QCOMPARE(b.w.ui->edtValorPag->text(), QStringLiteral("0,00"));
+    QCOMPARE(b.pagamentos(), QStringList{"1|Dinheiro|20.00|30.00|20.00"});
+    QCOMPARE(b.caixas(), QStringLiteral("30,00|20,00|0,00"));
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("A|null|null"));
+
+    // The next subtotal asks for the whole subtotal again and forgets the card chosen before.
+    b.w.executaSubTotal();
+    QCOMPARE(b.w.ui->TabControl1->currentIndex(), 1);
+    QCOMPARE(b.caixas(), QStringLiteral("50,00|20,00|0,00"));
+    QCOMPARE(b.w.vendaCartao, QStringLiteral("N"));
+    QCOMPARE(b.w.ui->GridPagamentosEfetuados->model()->rowCount(), 1);
+}
+
+void TstPagamento::cartaoPermaneceAoTrocarForma() {
+    Balcao b;
+    b.w.executaSubTotal();
+    b.forma(QStringLiteral("3"));
+    QCOMPARE(b.w.vendaCartao, QStringLiteral("S"));
+    b.esc(b.w.ui->edtValorPag);
+    // The code is selected, so the next digit replaces it.
+    b.pagar(QStringLiteral("4"), QStringLiteral("20"));
+    QCOMPARE(b.pagamentos(), QStringList{"4|PIX|20.00|30.00|20.00"});
+    QCOMPARE(b.w.vendaCartao, QStringLiteral("S"));
+    b.forma(QStringLiteral("1"));
+    QCOMPARE(b.w.vendaCartao, QStringLiteral("S"));
+}
+
+// clang-format off
+void TstPagamento::regraCartao_data() {
+    QTest::addColumn<QString>("regra");
+    QTest::addColumn<QString>("forma");
+    QTest::addColumn<bool>("exporta");
+    QTest::newRow("regra e cartao") << "S" << "2" << true;
+    QTest::newRow("regra em minuscula e cartao") << "s" << "3" << true;
+    QTest::newRow("regra sem cartao") << "S" << "1" << false;
+    QTest::newRow("cartao sem regra") << "N" << "2" << false;
+}
+// clang-format on
+
+void TstPagamento::regraCartao() {
+    QFETCH(QString, regra);
+    QFETCH(QString, forma);
+    QFETCH(bool, exporta);
+    Balcao b;
+    AmbienteTeste::executarLocal(QStringLiteral("update config set OBRIGATORIO_PRE_VENDA_CARTAO = ") +
+                                 Sql::texto(regra));
+    b.w.executaSubTotal();
+    b.pagar(forma, QString());
+    QCOMPARE(b.w.obrigaPreVendaCartao, regra.toUpper());
+    // The export marks the sale 'E'; without it the sale waits, finished, for "880".
+    QCOMPARE(b.situacaoVenda().left(1), exporta ? QStringLiteral("E") : QStringLiteral("F"));
+    if (!exporta) QCOMPARE(b.configUltimaVenda(), QStringLiteral("S|%1").arg(b.venda));
+}
+
+// A payment that the database refuses is reported, and nothing on screen moves on; once the database takes
+// it again, the same Enter goes on as usual.
+// clang-format off
+void TstPagamento::pagamentoNaoGravado_data() {
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<bool>("foraDoAr");
+    QTest::addColumn<QString>("depois");
+    QTest::newRow("parcial recusado") << "20" << false << "A|null|null";
+    QTest::newRow("cobre e e recusado") << "60" << false << "F|50.00|10.00";
+    QTest::newRow("cobre com o banco fora do ar") << "50" << true << "F|50.00|0.00";
+}
+// clang-format on
+
+void TstPagamento::pagamentoNaoGravado() {
+    QFETCH(QString, valor);
+    QFETCH(bool, foraDoAr);
+    QFETCH(QString, depois);
+    Balcao b;
+    b.w.executaSubTotal();
+    b.forma(QStringLiteral("1"));
+    if (foraDoAr)
+        b.amb.desligar(QStringLiteral("BD.FDB"));
+    else
+        AmbienteTeste::executarLocal(
+            QStringLiteral("alter table formapag add constraint CK_TESTE check (VALOR_PAG < 0)"));
+    b.valor(valor);
+
+    QCOMPARE(Mensagem::textos().size(), 1);
+    QVERIFY2(Mensagem::textos().first().startsWith(avisoPagamentoNaoGravado),
+             qPrintable(Mensagem::textos().first()));
+    QCOMPARE(b.caixas(), QStringLiteral("50,00|0,00|0,00"));
+    QCOMPARE(b.w.ui->TabControl1->currentIndex(), 1);
+    QCOMPARE(b.w.ui->edtCodFormaPagament->text(), QStringLiteral("001"));
+    QCOMPARE(b.w.ui->lbNomeFormaPagament->text(), QStringLiteral("Dinheiro"));
+    QCOMPARE(b.foco(), b.w.ui->edtValorPag);
+    QCOMPARE(b.w.idVenda, b.venda);
+    if (foraDoAr)
+        b.amb.religar(QStringLiteral("BD.FDB"));
+    else
+        AmbienteTeste::executarLocal(QStringLiteral("alter table formapag drop constraint CK_TESTE"));
+    QCOMPARE(b.quantosPagamentos(), 0);
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("A|null|null"));
+    QCOMPARE(b.configUltimaVenda(), QStringLiteral("N|"));
+
+    Mensagem::limpar();
+    QTest::keyClick(b.w.ui->edtValorPag, Qt::Key_Return);
+    QCOMPARE(Mensagem::textos(), QStringList());
+    QCOMPARE(b.quantosPagamentos(), 1);
+    QCOMPARE(b.situacaoVenda(), depois);
+}
+
+// The update of the sale refused: the payment page stays as the covering payment left it, and the next Enter
+// finishes the sale without recording the payment twice.
+void TstPagamento::vendaNaoFinalizada() {
+    Balcao b;
+    QFile ini(b.amb.pastaPrograma() + QStringLiteral("/Config.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[CONFIG]\nULTIMAVENDA=0\n");
+    ini.close();
+    AmbienteTeste::executarLocal(
+        QStringLiteral("alter table vendas add constraint CK_TESTE check (STATUSVENDA <> 'F')"));
+    b.w.executaSubTotal();
+    b.pagar(QStringLiteral("1"), QStringLiteral("20,00"));
+    b.pagar(QStringLiteral("2"), QStringLiteral("40,00"));
+
+    QCOMPARE(Mensagem::textos(), QStringList{naoFinalizada});
+    QCOMPARE(b.caixas(), QStringLiteral("0,00|50,00|10,00"));
+    QCOMPARE(b.w.ui->TabControl1->currentIndex(), 1);
+    QCOMPARE(b.w.idVenda, b.venda);
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("A|null|null"));
+    QCOMPARE(b.configUltimaVenda(), QStringLiteral("N|"));
+    QString gravada;
+    QVERIFY(Ini::ler(ini.fileName(), QStringLiteral("CONFIG"), QStringLiteral("ULTIMAVENDA"), &gravada));
+    QCOMPARE(gravada, QStringLiteral("0"));
+    QCOMPARE(b.pagamentos().size(), 2);
+
+    // Enter again while it still fails: the same message, still two payments.
+    Mensagem::limpar();
+    QTest::keyClick(b.w.ui->edtValorPag, Qt::Key_Return);
+    QCOMPARE(Mensagem::textos(), QStringList{naoFinalizada});
+    QCOMPARE(b.pagamentos().size(), 2);
+
+    AmbienteTeste::executarLocal(QStringLiteral("alter table vendas drop constraint CK_TESTE"));
+    Mensagem::limpar();
+    QTest::keyClick(b.w.ui->edtValorPag, Qt::Key_Return);
+    QCOMPARE(Mensagem::textos(), QStringList());
+    QCOMPARE(b.pagamentos(),
+             (QStringList{"1|Dinheiro|20.00|30.00|20.00", "2|Cartão Débito|40.00|10.00|30.00"}));
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("F|50.00|10.00"));
+    QCOMPARE(b.configUltimaVenda(), QStringLiteral("S|%1").arg(b.venda));
+    QVERIFY(Ini::ler(ini.fileName(), QStringLiteral("CONFIG"), QStringLiteral("ULTIMAVENDA"), &gravada));
+    QCOMPARE(gravada, QString::number(b.venda));
+}
+
+void TstPagamento::espelho() {
+    Balcao b({{"123", "Café Torrado e Moído 500g", "1", "12.90", "12.90"},
+              {"150", "Arroz Tipo 1 1kg", "2", "10.00", "20.00"}});
+    escreverWindowsIni(b.amb, "[CONFIG]\nLIMPAVENDA=N\n");
+    b.w.executaSubTotal();
+    b.pagar(QStringLiteral("1"), QStringLiteral("10"));
+    b.pagar(QStringLiteral("2"), QStringLiteral("30"));
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("F|32.90|7.10"));
+
+    QVERIFY(b.w.ui->RectGridEspelho1->isVisibleTo(&b.w));
+    QVERIFY(b.w.ui->RectGridVendasItens1->isHidden());
+    const QString sublinhado48(48, '_');
+    // Description, unit-price column and code of each row of the mirror, in order.
+    const QStringList esperado = {
+        "Café Torrado e Moído 500g|12,90|123",
+        "Arroz Tipo 1 1kg|10,00|150",
+        "||",
+        "<<- Pagmentos ->>||",
+        QString(65, '_') + "||",
+        "Dinheiro " + sublinhado48 + "|10,00|",
+        "Cartão Débito " + sublinhado48 + "|22,90|",
+        "<<" + QString(45, '-') + ">>||",
+        "Troco ______R$ 7,10||",
+        "SubTotal_____R$ 32,90||",
+    };
+    const QAbstractItemModel* m = b.w.ui->ListViewEspelho->model();
+    QVERIFY(m);
+    QStringList visto;
+    for (int r = 0; r < m->rowCount(); ++r)
+        visto << m->index(r, 2).data().toString() + '|' + m->index(r, 4).data().toString() + '|' +
+                     m->index(r, 1).data().toString();
+    QCOMPARE(visto, esperado);
+    QCOMPARE(m->index(0, 3).data().toString(), QStringLiteral("1,000"));
+    QCOMPARE(m->index(1, 5).data().toString(), QStringLiteral("20,00"));
+    // Numbered on from the last line of the sale.
+    QList<int> numeros;
+    for (const QSqlRecord& r : b.w.MemEspelho.linhas())
+        numeros << r.value(QStringLiteral("VENDA_ITEM_ID")).toInt();
+    QCOMPARE(numeros, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+    // The mirror stays until the next product is entered.
+    QTest::keyClicks(b.w.ui->edtValor, QStringLiteral("131"));
+    QTest::keyClick(b.w.ui->edtValor, Qt::Key_Return);
+    QVERIFY(b.w.ui->RectGridEspelho1->isHidden());
+    QVERIFY(!b.w.ui->RectGridVendasItens1->isHidden());
+}
+
+// clang-format off
+void TstPagamento::semEspelho_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("semArquivo");
+    QTest::newRow("n minusculo") << QByteArray("[CONFIG]\nLIMPAVENDA=n\n") << false;
+    QTest::newRow("vazio") << QByteArray("[CONFIG]\nLIMPAVENDA=\n") << false;
+    QTest::newRow("S") << QByteArray("[CONFIG]\nLIMPAVENDA=S\n") << false;
+    QTest::newRow("sem a chave") << QByteArray() << false;
+    QTest::newRow("sem o arquivo") << QByteArray() << true;
+}
+// clang-format on
+
+void TstPagamento::semEspelho() {
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, semArquivo);
+    Balcao b;
+    escreverWindowsIni(b.amb, ini);
+    b.w.executaSubTotal();
+    b.pagar(QStringLiteral("1"), QStringLiteral("20"));
+    b.forma(QStringLiteral("1"));
+    const QString arquivo = b.amb.pasta() + QStringLiteral("/Config.ini");
+    if (semArquivo) QVERIFY(QFile::rename(arquivo, arquivo + ".fora"));
+    b.valor(QString());
+    if (semArquivo) QVERIFY(QFile::rename(arquivo + ".fora", arquivo));
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("F|50.00|0.00"));
+    QVERIFY(b.w.ui->RectGridEspelho1->isHidden());
+    QVERIFY(!b.w.ui->RectGridVendasItens1->isHidden());
+    QVERIFY(b.w.MemEspelho.vazio());
+}
+
+// clang-format off
+void TstPagamento::ultimaVendaNoIniDoPrograma_data() {
+    QTest::addColumn<bool>("existe");
+    QTest::newRow("arquivo ao lado do programa") << true;
+    QTest::newRow("sem arquivo ao lado do programa") << false;
+}
+// clang-format on
+
+void TstPagamento::ultimaVendaNoIniDoPrograma() {
+    QFETCH(bool, existe);
+    Balcao b;
+    const QString arquivo = b.amb.pastaPrograma() + QStringLiteral("/Config.ini");
+    if (existe) {
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[GERAL]\nX=1\n");
+    }
+    b.w.executaSubTotal();
+    b.pagar(QStringLiteral("1"), QString());
+    QCOMPARE(b.situacaoVenda().left(1), QStringLiteral("F"));
+    QCOMPARE(QFile::exists(arquivo), existe);
+    if (existe) {
+        QString gravada;
+        QVERIFY(Ini::ler(arquivo, QStringLiteral("CONFIG"), QStringLiteral("ULTIMAVENDA"), &gravada));
+        QCOMPARE(gravada, QString::number(b.venda));
+        QString outra;
+        QVERIFY(Ini::ler(arquivo, QStringLiteral("GERAL"), QStringLiteral("X"), &outra));
+        QCOMPARE(outra, QStringLiteral("1"));
+    }
+}
+
+QTEST_MAIN(TstPagamento)
+#include "tst_pagamento.moc"
