@@ -121,8 +121,22 @@ bool Conexao::abrir(const QString& sql, QVector<QSqlRecord>* linhas, const QVari
         } else {
             ok = q.exec(sql);
         }
-        while (ok && q.next())
-            linhas->append(q.record());
+        // The driver's record() looks each column up in the system tables: take the layout once and copy
+        // only the values of every further row.
+        QSqlRecord modelo;
+        bool primeira = true;
+        while (ok && q.next()) {
+            if (primeira) {
+                modelo = q.record();
+                primeira = false;
+                linhas->append(modelo);
+                continue;
+            }
+            QSqlRecord r = modelo;
+            for (int i = 0; i < r.count(); ++i)
+                r.setValue(i, q.value(i));
+            linhas->append(r);
+        }
         if (ok && q.lastError().isValid())
             ok = false;
         if (!ok)

@@ -16,8 +16,12 @@ void TDM::DataModuleCreate() { DbvConnection.conectar(); }
 std::optional<Moeda> TDM::qryItemVendasomatotal() const {
     if (!qryItemVenda.ativo() || qryItemVenda.vazio())
         return std::nullopt;
+    // Summed after every item: find the column once, not once per line.
+    const int coluna = qryItemVenda.linhas().constFirst().indexOf(QStringLiteral("VALORTOTALPROD"));
+    if (coluna < 0)
+        qryItemVenda.campo(0, QStringLiteral("VALORTOTALPROD")); // raises the missing-field error
     Moeda soma;
-    for (int i = 0; i < qryItemVenda.contagem(); ++i)
-        soma += Moeda::deVariant(qryItemVenda.campo(i, QStringLiteral("VALORTOTALPROD"))).value_or(Moeda());
+    for (const QSqlRecord& linha : qryItemVenda.linhas())
+        soma += Moeda::deVariant(linha.value(coluna)).value_or(Moeda());
     return soma;
 }

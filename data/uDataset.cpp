@@ -77,6 +77,15 @@ void TDataset::definirLinhas(const QVector<QSqlRecord>& linhas) {
     emit alterado();
 }
 
+void TDataset::acrescentarLinha(const QSqlRecord& linha) {
+    const int nova = m_linhas.size();
+    emit linhaAcrescentando(nova);
+    m_linhas.append(linha);
+    m_ativo = true;
+    emit linhaAcrescentada(nova);
+    posicionar(nova);
+}
+
 void TDataset::posicionar(int linha) {
     const int nova = m_linhas.isEmpty() ? -1 : std::clamp(linha, 0, int(m_linhas.size()) - 1);
     if (nova == m_pos)
@@ -139,6 +148,9 @@ TModeloDataset::TModeloDataset(TDataset* dataset, QVector<Coluna> colunas, QObje
         beginResetModel();
         endResetModel();
     });
+    connect(dataset, &TDataset::linhaAcrescentando, this,
+            [this](int linha) { beginInsertRows(QModelIndex(), linha, linha); });
+    connect(dataset, &TDataset::linhaAcrescentada, this, [this] { endInsertRows(); });
 }
 
 int TModeloDataset::rowCount(const QModelIndex& parent) const {

@@ -54,12 +54,18 @@ public:
     const QVector<QSqlRecord>& linhas() const { return m_linhas; }
     // Replaces the rows with a copy (in-memory tables).
     void definirLinhas(const QVector<QSqlRecord>& linhas);
+    // Adds one row at the end and makes it current, without reading anything again: list views add
+    // the one row instead of redrawing every row.
+    void acrescentarLinha(const QSqlRecord& linha);
 
 signals:
     // The rows changed (opened, closed, refreshed).
     void alterado();
     // Only the current row moved.
     void posicaoAlterada();
+    // One row is about to be added at the end, at index linha / has been added.
+    void linhaAcrescentando(int linha);
+    void linhaAcrescentada(int linha);
 
 private:
     void aoMudarMestre();

@@ -1,31 +1,286 @@
 #include "sale/uPrincipal.h"
 
+#include "app/uMensagem.h"
+#include "data/uDM.h"
+#include "data/uDMimport.h"
+#include "data/uErro.h"
+#include "data/uFuncao.h"
+#include "data/uPlataforma.h"
+#include "data/uSql.h"
 #include "sale/uTeclado.h"
 #include "ui_uPrincipal.h"
 
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QHeaderView>
+#include <QInputMethod>
 #include <QKeyEvent>
+#include <QPixmap>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShortcut>
 
 TfrmPrincipal* frmPrincipal = nullptr;
 
+namespace {
+
+// One look for the whole window. Sizes are in pixels.
+const char* const estilo = R"(
+#TabVendas { background-image: url(:/imagens/fundo_venda.svg); background-repeat: no-repeat; }
+#TabPagamentos { background-image: url(:/imagens/fundo.svg); background-repeat: no-repeat; }
+#TabConsulta, #TabConsulta2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #A9D381); }
+#TabPesqDesc { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2DDE2D, stop:1 #E5E7E2); }
+
+#lbNumeroCaixa { color: #FFFFFF; font-size: 16px; font-weight: bold; padding-right: 10px; }
+#btnMenu, #Button1, #Button2 { background: transparent; color: #FFFFFF; border: none; border-radius: 4px;
+  font-size: 18px; font-weight: bold; }
+#btnMenu:hover, #Button2:hover { background: #37474F; }
+#Button1:hover { background: #C62828; }
+#lbUsuarioAtual { color: #1F2A33; font-size: 17px; font-weight: bold; }
+#RectMensagem { background: #3A4046; border-radius: 14px; }
+#lbmsgVenda { color: #FFFFFF; font-size: 28px; font-weight: bold; }
+
+#Rectangle3, #Rectangle14, #RectPrecoUnitario, #RectPrecoTotal { background: #FFFFFF; border: 1px solid #B0BEC5;
+  border-radius: 10px; }
+#Rectangle3 { border: 3px solid #0E8A5F; }
+#lbCapCodigo, #lbCapQuantidade, #lbCapPrecoUnitario, #lbCapPrecoTotal { color: #546E7A; font-size: 15px;
+  font-weight: bold; border: none; background: transparent; }
+#edtValor, #edtQtdade, #edtValorUN, #edtValorTotal { font-size: 26px; font-weight: bold; color: #1F2A33;
+  border: none; background: transparent; }
+#edtValor { color: #0B5D3F; }
+
+#RectGridVendasItens1, #RectGridEspelho1 { background: #FFFFFF; border: 1px solid #B0BEC5; }
+#RectGridEspelho { background: #FFFFFF; border: none; border-bottom: 2px solid #37474F; }
+#RectGridEspelho QLabel { color: #1F2A33; }
+#GridVendaItem, #ListViewEspelho, #GridPagamentosEfetuados { background: #FFFFFF; alternate-background-color: #EAF1F5;
+  border: none; font-size: 13px; color: #1F2A33; }
+#RectCabItens { background: #37474F; border: none; }
+#RectCabItens QLabel, #RectGridEspelho QLabel { font-size: 12px; font-weight: bold; }
+#RectCabItens QLabel { color: #FFFFFF; }
+
+#RectStatus, #RectSubTotal { background: #3A4046; border-radius: 12px; }
+#lbCapMensagens { color: #B0BEC5; font-size: 13px; }
+#lbStatusCaixa { color: #FFFFFF; font-size: 22px; font-weight: bold; }
+#lbSubTotal { color: #CFD8DC; font-size: 24px; font-weight: bold; }
+#edtSubTotal { color: #FFFFFF; font-size: 44px; font-weight: bold; background: transparent; border: none; }
+#lbversao { color: #455A64; font-size: 12px; }
+
+#MultiView1 { background: #263238; border: none; border-right: 3px solid #0E8A5F; }
+#LayMenu QPushButton { background: #37474F; color: #FFFFFF; font-size: 16px; font-weight: bold; text-align: left;
+  padding-left: 14px; border: none; border-radius: 8px; }
+#LayMenu QPushButton:hover { background: #0E8A5F; }
+
+#lbTituloPagamento { color: #1F2A33; font-size: 30px; font-weight: bold; }
+#RectFormaPagamento { background: #FFFFFF; border: 1px solid #B0BEC5; border-radius: 12px; }
+#lbCapCodFormaPagament, #lbCapValorPag { color: #546E7A; font-size: 16px; font-weight: bold; border: none; }
+#edtCodFormaPagament { font-size: 18px; font-weight: bold; border: 2px solid #0E8A5F; border-radius: 6px;
+  padding: 2px 8px; }
+#lbNomeFormaPagament { font-size: 30px; color: #01577D; font-weight: bold; border: none; }
+#edtValorPag { font-size: 25px; font-weight: bold; border: 2px solid #0E8A5F; border-radius: 6px; padding: 2px 8px;
+  background: #FFFFFF; }
+#RectCabPagamentos { background: #37474F; border-top-left-radius: 10px; border-top-right-radius: 10px; }
+#RectCabPagamentos QLabel { color: #FFFFFF; font-size: 14px; font-weight: bold; }
+#RectFaltaPagar, #RectValorPago, #RectTroco { background: #546E7A; border-radius: 12px; }
+#lbCapFaltaPagar, #lbCapValorPago, #lbCapTroco { color: #ECEFF1; font-size: 18px; font-weight: bold; }
+#edtFaltaPagar, #edtValorPago, #edtTroco { color: #FFFFFF; font-size: 38px; font-weight: bold; background: transparent;
+  border: none; }
+#RectTroco { background: #0E8A5F; }
+#lbAjudaPagamento { color: #455A64; font-size: 16px; }
+
+#RectTituloConsulta, #RectTituloConsulta2 { background: rgba(255, 255, 255, 150); border: none;
+  border-bottom: 3px solid #099B4B; }
+#lbTituloConsulta, #lbTituloConsulta2 { font-size: 70px; color: #01577D; font-weight: bold; }
+#RectConsulta, #RectConsulta2 { background: #B3DBD4; border: 6px solid #099B4B; border-radius: 15px; }
+#edtConsultaProduto, #edtConsulta2 { font-size: 60px; font-weight: bold; color: #01577D; border: none;
+  background: transparent; }
+#lbProdDescConsulta, #lbProdDescConsulta2 { font-size: 40px; color: #01577D; font-weight: bold; }
+#lbPrecoConsulta, #lbPrecoConsulta2 { font-size: 70px; color: #1F2A33; }
+#lbProdPrecoConsulta, #lbProdPrecoConsulta2 { font-size: 70px; color: #015722; font-weight: bold; }
+
+#lbTituloPesqDesc { color: #0E1D64; }
+#edtPesqDesc { font-size: 20px; color: #0E1D64; background: #FFFFFF; border: 2px solid #0E1D64; border-radius: 4px;
+  padding: 0px 8px; }
+#ListViewPesqDesc { font-size: 20px; color: #1F2A33; background: #FFFFFF; alternate-background-color: #EEF5EC;
+  border: 2px solid #0E1D64; selection-background-color: #0E1D64; selection-color: #FFFFFF; }
+#ListViewPesqDesc QHeaderView::section { background: #0E1D64; color: #FFFFFF; font-size: 18px; font-weight: bold;
+  border: none; padding: 0px 6px; height: 32px; }
+)";
+
+// Money boxes show Brazilian numbers whatever the machine's locale.
+QLocale localeBrasil() {
+    QLocale l(QLocale::Portuguese, QLocale::Brazil);
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l;
+}
+
+} // namespace
+
+// The pictures of the window live in the static library; its resources must be registered by hand.
+static void registrarRecursos() {
+    Q_INIT_RESOURCE(uPrincipal);
+}
+
 TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QWidget(parent), ui(new Ui::TfrmPrincipal) {
+    registrarRecursos();
     ui->setupUi(this);
     frmPrincipal = this;
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setFixedSize(1024, 700);
+    if (const QScreen* tela = QGuiApplication::primaryScreen())
+        move(tela->availableGeometry().center() - rect().center());
+    prepararVisual();
+
     for (QWidget* w : {static_cast<QWidget*>(ui->edtValor), static_cast<QWidget*>(ui->edtCodFormaPagament),
                        static_cast<QWidget*>(ui->edtValorPag), static_cast<QWidget*>(ui->edtConsultaProduto),
                        static_cast<QWidget*>(ui->edtConsulta2), static_cast<QWidget*>(ui->edtPesqDesc),
                        static_cast<QWidget*>(ui->ListViewPesqDesc)})
         w->installEventFilter(this);
+    // Clicks on the sale page and on the field frames bring the focus back to the code field.
+    for (QWidget* w : {static_cast<QWidget*>(ui->TabControl1), static_cast<QWidget*>(ui->TabVendas),
+                       static_cast<QWidget*>(ui->Rectangle3), static_cast<QWidget*>(ui->Rectangle14),
+                       static_cast<QWidget*>(ui->RectGridEspelho)})
+        w->installEventFilter(this);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(2000);
+    connect(Timer1, &QTimer::timeout, this, &TfrmPrincipal::Timer1Timer);
+    Timer1->start();
+    tmAcesso = new QTimer(this);
+    tmAcesso->setInterval(2000);
+    connect(tmAcesso, &QTimer::timeout, this, &TfrmPrincipal::tmAcessoTimer);
+
+    actSubTotal = new QAction(QStringLiteral("Sub-Total"), this);
+    actExportarUltimaVenda = new QAction(QStringLiteral("Exportar Venda"), this);
+    actCancelaItem = new QAction(QStringLiteral("Cancela Item"), this);
+    actCancelaPreVenda = new QAction(QStringLiteral("Cancela Pré-Venda"), this);
+    // F6 belongs to the window: it acts before the focused field sees the key.
+    actFuncao = new QAction(QStringLiteral("actFuncao"), this);
+    actFuncao->setShortcut(QKeySequence(Qt::Key_F6));
+    actFuncao->setShortcutContext(Qt::WindowShortcut);
+    addActions({actSubTotal, actExportarUltimaVenda, actCancelaItem, actCancelaPreVenda, actFuncao});
+    connect(actSubTotal, &QAction::triggered, this, [this] { funcaoSistema(QStringLiteral("119")); });
+    connect(actExportarUltimaVenda, &QAction::triggered, this,
+            [this] { funcaoSistema(QStringLiteral("880")); });
+    connect(actCancelaItem, &QAction::triggered, this, [this] { cancela_item(); });
+    connect(actCancelaPreVenda, &QAction::triggered, this, [this] { cancelaVenda(); });
+    connect(actFuncao, &QAction::triggered, this,
+            [] { Mensagem::informa(QStringLiteral("Funcao executada")); });
+
+    connect(ui->btnSubTotal, &QPushButton::clicked, actSubTotal, &QAction::trigger);
+    connect(ui->btnExportaVenda, &QPushButton::clicked, actExportarUltimaVenda, &QAction::trigger);
+    connect(ui->btnCancelaItem, &QPushButton::clicked, actCancelaItem, &QAction::trigger);
+    connect(ui->btnCancelaVenda, &QPushButton::clicked, actCancelaPreVenda, &QAction::trigger);
+    const std::pair<QPushButton*, const char*> botoes[] = {
+        {ui->btnAberturaCaixa, "105"}, {ui->btnConsCod, "300"},    {ui->btnConsDesc, "305"},
+        {ui->btnFechaCaixa, "195"},    {ui->btnFundoCaixa, "111"}, {ui->btnSangria, "135"}};
+    for (const auto& [botao, codigo] : botoes)
+        connect(botao, &QPushButton::clicked, this,
+                [this, c = QString::fromLatin1(codigo)] { funcaoSistema(c); });
+    connect(ui->btnMenu, &QPushButton::clicked, this,
+            [this] { ui->MultiView1->setVisible(!ui->MultiView1->isVisible()); });
+    connect(ui->Button1, &QPushButton::clicked, this, &TfrmPrincipal::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &TfrmPrincipal::Button2Click);
+    connect(ui->TabControl1, &QStackedWidget::currentChanged, this, [this] { TabControl1Change(); });
+    connect(ui->TabFundo, &QStackedWidget::currentChanged, this, &TfrmPrincipal::aoMudarPaginaFundo);
+
+    prepararItens();
+    prepararConsultas();
+
+    // A database that cannot be reached at start-up must not leave the window half made: the error is
+    // shown once the window is up, as the application's error handler shows it.
+    try {
+        FormCreate();
+    } catch (const ErroSistema& e) {
+        QTimer::singleShot(0, this, [texto = e.texto()] { Mensagem::informa(texto, Mensagem::Tipo::Erro); });
+    }
 }
 
 TfrmPrincipal::~TfrmPrincipal() {
-    if (frmPrincipal == this)
-        frmPrincipal = nullptr;
+    if (DMImp) DMImp->qryProd.fechar();
+    if (frmPrincipal == this) frmPrincipal = nullptr;
     delete ui;
 }
 
+void TfrmPrincipal::prepararVisual() {
+    QFont fonte(QStringLiteral("Roboto"));
+    fonte.setPixelSize(14);
+    setFont(fonte);
+    setStyleSheet(QString::fromUtf8(estilo));
+    // The search title is handwritten; Comic Neue stands in where Segoe Print is missing.
+    QFont titulo;
+    titulo.setFamilies(
+        {QStringLiteral("Segoe Print"), QStringLiteral("Comic Neue"), QStringLiteral("Roboto")});
+    titulo.setPixelSize(33);
+    titulo.setBold(true);
+    ui->lbTituloPesqDesc->setFont(titulo);
+
+    ui->edtValorPag->setLocale(localeBrasil());
+    ui->edtValorPag->setDecimals(2);
+    ui->edtValorPag->setRange(0, 100000);
+    ui->edtValorPag->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    ui->edtValorPag->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui->edtCodFormaPagament->setMaxLength(3);
+    ui->edtCodFormaPagament->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui->edtCodFormaPagament->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,3}")), ui->edtCodFormaPagament));
+    ui->edtCodFormaPagament->setInputMethodHints(Qt::ImhDigitsOnly);
+    ui->RectGridEspelho1->hide();
+    ui->MultiView1->hide();
+
+    // Only digits and the comma ever stand in the code field: no pasting or dropping other text.
+    ui->edtValor->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9,]*")), ui->edtValor));
+    ui->edtValor->setContextMenuPolicy(Qt::NoContextMenu);
+    ui->edtValor->setAcceptDrops(false);
+}
+
+void TfrmPrincipal::prepararItens() {
+    if (!DM) return;
+    using Col = TModeloDataset::Coluna;
+    using F = TModeloDataset::Formato;
+    const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
+    const Qt::Alignment esquerda = Qt::AlignLeft | Qt::AlignVCenter;
+    m_modeloItens = new TModeloDataset(
+        &DM->qryItemVenda,
+        {Col{QStringLiteral("VENDA_ITEM_ID"), QStringLiteral("Item"), esquerda, F::Inteiro},
+         Col{QStringLiteral("PRODID"), QStringLiteral("Código"), direita, F::Texto},
+         Col{QStringLiteral("PRODNOME"), QStringLiteral("Descrição"), esquerda, F::Texto},
+         Col{QStringLiteral("QTDADE"), QStringLiteral("Qtd"), direita, F::Decimal3},
+         Col{QStringLiteral("VALORUN"), QStringLiteral("Valor UN"), direita, F::Decimal2},
+         Col{QStringLiteral("VALORTOTALPROD"), QStringLiteral("Total"), direita, F::Decimal2}},
+        this);
+    QTableView* grade = ui->GridVendaItem;
+    grade->setModel(m_modeloItens);
+    const int larguras[] = {40, 85, 258, 49, 54, 68};
+    for (int i = 0; i < 6; ++i)
+        grade->setColumnWidth(i, larguras[i]);
+    grade->horizontalHeader()->setStretchLastSection(true);
+    grade->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grade->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grade->horizontalHeader()->setHighlightSections(false);
+    grade->verticalHeader()->hide();
+    grade->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grade->verticalHeader()->setMinimumSectionSize(18);
+    grade->verticalHeader()->setDefaultSectionSize(18);
+    grade->setAlternatingRowColors(true);
+    // Long codes keep their significant end in the narrow column.
+    grade->setTextElideMode(Qt::ElideLeft);
+    grade->setSelectionMode(QAbstractItemView::NoSelection);
+    grade->setFocusPolicy(Qt::NoFocus);
+    // The newest item is the one the operator looks for.
+    connect(m_modeloItens, &QAbstractItemModel::modelReset, grade, &QTableView::scrollToBottom);
+}
+
 bool TfrmPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
-    if (evento->type() != QEvent::KeyPress)
-        return QWidget::eventFilter(objeto, evento);
+    if (evento->type() == QEvent::MouseButtonPress &&
+        (objeto == ui->TabControl1 || objeto == ui->TabVendas || objeto == ui->Rectangle3 ||
+         objeto == ui->Rectangle14 || objeto == ui->RectGridEspelho)) {
+        // TabControl1Click, TabVendasClick and Rectangle3Click all do the same.
+        ui->edtValor->setFocus();
+        return false;
+    }
+    if (evento->type() != QEvent::KeyPress) return QWidget::eventFilter(objeto, evento);
     auto* e = static_cast<QKeyEvent*>(evento);
     int key = Teclado::codigoVirtual(e);
     QString keyChar = Teclado::caractere(e);
@@ -46,17 +301,150 @@ bool TfrmPrincipal::eventFilter(QObject* objeto, QEvent* evento) {
         h = &TfrmPrincipal::edtPesqDescKeyDown;
     else if (objeto == ui->ListViewPesqDesc)
         h = &TfrmPrincipal::ListViewPesqDescKeyDown;
-    if (!h)
-        return QWidget::eventFilter(objeto, evento);
+    if (!h) return QWidget::eventFilter(objeto, evento);
     (this->*h)(key, keyChar, shift);
     // Clearing both the key code and the character consumes the key.
     return key == 0 && keyChar.isEmpty();
 }
 
-void TfrmPrincipal::FormCreate() {}
-void TfrmPrincipal::verificaStatusCaixa() {}
-void TfrmPrincipal::statusvendainicial() {}
-void TfrmPrincipal::Timer1Timer() {}
-void TfrmPrincipal::TabControl1Change() {}
-void TfrmPrincipal::Button1Click() {}
-void TfrmPrincipal::Button2Click() {}
+void TfrmPrincipal::FormCreate() {
+    // 1. The on-screen keyboard never shows by itself. The description search keeps its input method, so
+    // that accents typed with dead keys still compose there.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w != ui->edtPesqDesc) w->setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    // 2. Both connections at once; a failure is raised after the rest of the window is ready.
+    QString erro;
+    if (!DM->DbvConnection.conectado() && !DM->DbvConnection.tentarConectar(&erro)) erro += QLatin1Char('\n');
+    if (!DMImp->FDConnection1.conectado()) {
+        QString erroCatalogo;
+        if (!DMImp->FDConnection1.tentarConectar(&erroCatalogo)) erro += erroCatalogo;
+    }
+    erro = erro.trimmed();
+
+    // 3.
+    ui->RectGridVendasItens1->show();
+    ui->RectGridEspelho1->hide();
+    ui->TabControl1->setCurrentIndex(0);
+
+    // 4.
+    menuVisivel = buscaValor(QStringLiteral("select * from config"), QStringLiteral("MENUVISIVEL"));
+    ui->LayMenu->setVisible(menuVisivel == QLatin1String("S"));
+
+    // 5.
+    contadorAcesso = 0;
+    limpaEntrada = 1;
+
+    // 6.
+    ui->lbNumeroCaixa->setText(QStringLiteral("CAIXA_") + buscaValor(QStringLiteral("select * from config"),
+                                                                     QStringLiteral("NUMEROCAIXA")));
+
+    // 7. A missing picture just leaves the frame empty.
+    QPixmap frente;
+    if (frente.load(QDir(Plataforma::pastaPrograma()).filePath(QStringLiteral("imgfrente.jpg"))))
+        ui->imgFrente->setPixmap(frente);
+
+    // 8., 9.
+    colocarDescricaoBotoes();
+    verificaStatusCaixa();
+
+    // 10. The terminal starts as a price-check point.
+    ui->TabFundo->setCurrentIndex(1);
+    ui->edtConsultaProduto->setFocus();
+
+    if (!erro.isEmpty()) throw ErroSistema(erro);
+}
+
+void TfrmPrincipal::verificaStatusCaixa() {
+    if (!abreSQL(QStringLiteral("select * from caixa where status = 'A'"))) return;
+    TDataset& caixa = DM->qryaux;
+    if (caixa.vazio()) {
+        idVendedor = -1;
+        nomeVendedor.clear();
+        ui->lbUsuarioAtual->setText(QStringLiteral("Usuario: "));
+        ui->lbStatusCaixa->setText(QStringLiteral("FECHADO"));
+        return;
+    }
+    caixa.primeiro();
+    idCaixa = int(caixa.inteiro(QStringLiteral("ID")));
+    nomeVendedor = caixa.texto(QStringLiteral("NOMEVDD"));
+    idVendedor = int(caixa.inteiro(QStringLiteral("VENDEDOR")));
+    ui->lbUsuarioAtual->setText(QStringLiteral("Usuario: ") + nomeVendedor);
+    const QDate abertura = caixa.campo(QStringLiteral("DATAABERTURA")).toDateTime().date();
+
+    if (Sql::textoData(QDate::currentDate()) == Sql::textoData(abertura)) {
+        ui->lbStatusCaixa->setText(QStringLiteral("ABERTO"));
+        if (!DM->qryVenda.ativo()) DM->qryVenda.abrir();
+        if (!DM->qryItemVenda.ativo()) DM->qryItemVenda.abrir();
+        if (!DM->qryVenda.vazio()) {
+            // The sale left open before the start goes on where it stopped.
+            DM->qryItemVenda.ultimo();
+            proximoItem = DM->qryItemVenda.vazio()
+                              ? 1
+                              : int(DM->qryItemVenda.inteiro(QStringLiteral("VENDA_ITEM_ID"))) + 1;
+            const std::optional<Moeda> soma = DM->qryItemVendasomatotal();
+            ui->edtSubTotal->setText(soma ? soma->formata2() : QStringLiteral("0,00"));
+            idVenda = int(DM->qryVenda.inteiro(QStringLiteral("VENDAID")));
+        }
+        return;
+    }
+
+    ui->lbStatusCaixa->setText(QStringLiteral("FECHAMENTO PENDENTE"));
+    if (!DM->qryVenda.ativo()) DM->qryVenda.abrir();
+    if (!DM->qryVenda.vazio()) {
+        const qint64 venda = DM->qryVenda.inteiro(QStringLiteral("VENDAID"));
+        if (executaSQL(QStringLiteral("update vendas set STATUSVENDA = 'C' where vendaid = ") +
+                       Sql::inteiro(venda))) {
+            // The cancelled sale must not stay in the open-sale query, or the next shift would resume it.
+            DM->qryVenda.atualizar();
+            Mensagem::informa(QStringLiteral("Foi cancelado uma Venda aberta Pendente!"));
+        }
+    }
+}
+
+void TfrmPrincipal::statusvendainicial() {
+    ui->edtFaltaPagar->setText(QStringLiteral("0,00"));
+    ui->edtValorPago->setText(QStringLiteral("0,00"));
+    ui->edtValor->clear();
+    if (ui->edtTroco->text() != QLatin1String("0,00")) {
+        // The change stays on screen until the next sale starts.
+        ui->edtSubTotal->setText(ui->edtTroco->text());
+        ui->lbSubTotal->setText(QStringLiteral("TROCO"));
+    } else {
+        ui->edtSubTotal->setText(QStringLiteral("0,00"));
+    }
+    ui->edtTroco->setText(QStringLiteral("0,00"));
+    ui->edtCodFormaPagament->clear();
+    ui->lbNomeFormaPagament->setText(QStringLiteral("..."));
+    ui->edtValorPag->setValue(0);
+    if (DM->qryVenda.ativo()) DM->qryVenda.atualizar();
+    ui->edtQtdade->setText(QStringLiteral("1,000"));
+    ui->edtValorUN->setText(QStringLiteral("0,00"));
+    ui->edtValorTotal->setText(QStringLiteral("0,00"));
+    proximoItem = 0;
+    idVenda = -1;
+    ui->TabControl1->setCurrentIndex(0);
+    if (obrigaPreVendaCartao == QLatin1String("S") && vendaCartao == QLatin1String("S"))
+        vendaCartao = QStringLiteral("N"); // the ficha number of the export stays in the band
+    else
+        ui->lbmsgVenda->setText(QStringLiteral("..."));
+    ui->edtValor->setFocus();
+}
+
+void TfrmPrincipal::Timer1Timer() {
+    if (ui->TabFundo->currentIndex() == 0 && ui->TabControl1->currentIndex() == 0 &&
+        !ui->edtValor->hasFocus())
+        ui->edtValor->setFocus();
+}
+
+void TfrmPrincipal::TabControl1Change() {
+    if (menuVisivel == QLatin1String("S")) ui->LayMenu->setVisible(ui->TabControl1->currentIndex() == 0);
+}
+
+void TfrmPrincipal::Button1Click() {
+    if (Mensagem::confirma(QStringLiteral("deseja sair do sistema?"))) QApplication::quit();
+}
+
+void TfrmPrincipal::Button2Click() {
+    showMinimized();
+}

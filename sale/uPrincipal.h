@@ -3,6 +3,8 @@
 #include "data/uDataset.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QLineEdit>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -126,10 +128,23 @@ private:
     // Members a concern needs for itself go in its own block below, named after its file.
     // uPrincipal.cpp / uPrincipalTeclas.cpp / uPrincipalConsulta.cpp
     TModeloDataset* m_modeloItens = nullptr;
+    void prepararVisual();
+    void prepararItens();
+    void prepararConsultas();
+    void aoMudarPaginaFundo(int pagina);
+    void aoCarregarPesquisa();
+    void mostrarProdutoConsulta(QLineEdit* campo, QLabel* descricao, QLabel* preco);
     // uPrincipalPagamento.cpp
     TModeloDataset* m_modeloPagamentos = nullptr;
+    // The tender found by the last code look-up; -1 when none is chosen.
+    int m_codFormaPagamento = -1;
+    QString m_nomeFormaPagamento;
+    // A covering payment is stored and only the finishing of the sale is still missing.
+    bool m_pagamentoCoberto = false;
+    void prepararPagamento();
     // uPrincipalFinaliza.cpp
     TModeloDataset* m_modeloEspelho = nullptr;
+    void prepararEspelho();
 };
 
 extern TfrmPrincipal* frmPrincipal;

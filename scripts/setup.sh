@@ -21,7 +21,7 @@ pacotes=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-svg-dev libqt6svg6 qt6-translations-l10n
     firebird3.0-server firebird3.0-utils libfbclient2
-    fonts-roboto fonts-dejavu-core xvfb xauth libbenchmark-dev libgl-dev
+    fonts-roboto fonts-comic-neue fonts-dejavu-core xvfb xauth libbenchmark-dev libgl-dev
 )
 faltando=()
 for p in "${pacotes[@]}"; do

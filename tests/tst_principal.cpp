@@ -1,0 +1,748 @@
+#include "app/uMensagem.h"
+#include "data/uConexao.h"
+#include "data/uDM.h"
+#include "data/uDMimport.h"
+#include "data/uSql.h"
+#include "sale/uPrincipal.h"
+#include "tests/support/AmbienteTeste.h"
+#include "ui_uPrincipal.h"
+
+#include <QHeaderView>
+#include <QtTest>
+
+// The main window as the operator meets it: start-up, register status, the sale page's keys and the
+// dispatcher, driven with real key presses against real databases.
+class TstPrincipal : public QObject {
+    Q_OBJECT
+  private slots:
+    void cleanup();
+
+    void inicioTerminaNaConsultaDePreco();
+    void inicioComCatalogoParado();
+    void legendasDoMenu();
+    void menuVisivel_data();
+    void menuVisivel();
+    void listaDeItens();
+    void statusDoCaixa_data();
+    void statusDoCaixa();
+    void vendaDeHojeContinua();
+    void vendaDeOutroDiaCancelada();
+    void vendaDeOutroDiaSemVenda();
+    void resetDoPainel_data();
+    void resetDoPainel();
+
+    void teclasNoCampoCodigo_data();
+    void teclasNoCampoCodigo();
+    void mensagensDoCampoCodigo_data();
+    void mensagensDoCampoCodigo();
+    void funcaoPorNumero_data();
+    void funcaoPorNumero();
+    void teclasLigadas_data();
+    void teclasLigadas();
+    void teclaSemFuncaoNaoMexe();
+    void f2SubTotal();
+    void f6SempreFuncaoExecutada();
+    void aberturaComCaixaAberto_data();
+    void aberturaComCaixaAberto();
+    void escapePerguntaSair();
+    void botoesSairEMinimizar();
+    void focoVoltaAoCodigo();
+    void botoesDoMenuDespacham();
+};
+
+namespace {
+
+// Types a sequence into whatever has the focus: \b Backspace, \r Enter, \x1b Esc; other characters as typed.
+void teclar(QWidget& janela, const QString& sequencia) {
+    for (const QChar c : sequencia) {
+        QWidget* alvo = janela.focusWidget() ? janela.focusWidget() : &janela;
+        switch (c.unicode()) {
+        case '\b':
+            QTest::keyClick(alvo, Qt::Key_Backspace);
+            break;
+        case '\r':
+            QTest::keyClick(alvo, Qt::Key_Return);
+            break;
+        case 0x1b:
+            QTest::keyClick(alvo, Qt::Key_Escape);
+            break;
+        default:
+            QTest::keyClick(alvo, c.toLatin1());
+        }
+    }
+}
+
+bool mostrar(TfrmPrincipal& w) {
+    w.show();
+    return QTest::qWaitForWindowActive(&w);
+}
+
+// From the price-check page to the sale page with the unlock code.
+void desbloquear(TfrmPrincipal& w) {
+    teclar(w, QStringLiteral("9999/"));
+}
+
+int abrirVendaComTresItens(int caixa) {
+    AmbienteTeste::executarLocal(
+        QStringLiteral("insert into vendas (DATA, HORA, VDD, IDCAIXA, STATUSVENDA) values (current_date, "
+                       "current_time, 12, %1, 'A')")
+            .arg(caixa));
+    const int venda = AmbienteTeste::valorLocal(QStringLiteral("select max(VENDAID) from vendas")).toInt();
+    const char* const itens[] = {"(1, %1, '00000000000123', 'Café Torrado e Moído 500g', 1, 12.90, 12.90)",
+                                 "(2, %1, '00000000000131', 'Sal Refinado 1kg', 2, 2.99, 5.98)",
+                                 "(3, %1, '00000000000141', 'Suco de Laranja Integral 1L', 1, 9.99, 9.99)"};
+    for (const char* item : itens)
+        AmbienteTeste::executarLocal(
+            QStringLiteral(
+                "insert into vendaitem (VENDA_ITEM_ID, VENDAID, PRODID, PRODNOME, QTDADE, VALORUN, "
+                "VALORTOTALPROD) values ") +
+            QString::fromUtf8(item).arg(venda));
+    return venda;
+}
+
+} // namespace
+
+void TstPrincipal::cleanup() {
+    // No window may outlive its test.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+}
+
+void TstPrincipal::inicioTerminaNaConsultaDePreco() {
+    AmbienteTeste amb;
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    QCOMPARE(w.ui->TabFundo->currentIndex(), 1);
+    QCOMPARE(w.focusWidget(), w.ui->edtConsultaProduto);
+    QCOMPARE(w.ui->TabControl1->currentIndex(), 0);
+    QVERIFY(!w.tmAcesso->isActive());
+    QCOMPARE(w.tmAcesso->interval(), 2000);
+    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(w.Timer1->interval(), 2000);
+    QCOMPARE(w.contadorAcesso, 0);
+    QCOMPARE(w.limpaEntrada, 1);
+    QCOMPARE(w.ui->lbNumeroCaixa->text(), QStringLiteral("CAIXA_01"));
+    QVERIFY(!w.ui->RectGridVendasItens1->isHidden());
+    QVERIFY(w.ui->RectGridEspelho1->isHidden());
+    QVERIFY(w.ui->MultiView1->isHidden());
+    QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(w.size(), QSize(1024, 700));
+    QCOMPARE(w.ui->lbversao->text(), QStringLiteral("versão 1.0.0.12"));
+    // Nothing went wrong, so nothing was shown.
+    QTest::qWait(50);
+    QCOMPARE(Mensagem::textos(), QStringList());
+}
+
+void TstPrincipal::inicioComCatalogoParado() {
+    AmbienteTeste amb;
+    DMImp->FDConnection1.definir(QStringLiteral("localhost/3999"),
+                                 amb.banco(QStringLiteral("telvo_cad.fdb")));
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    // The window is whole and on the price-check page; the error is shown as the application shows errors.
+    QCOMPARE(w.ui->TabFundo->currentIndex(), 1);
+    QCOMPARE(w.ui->lbStatusCaixa->text(), QStringLiteral("FECHADO"));
+    QTRY_COMPARE(Mensagem::textos().size(), 1);
+    QVERIFY(Mensagem::textos().first().contains(QStringLiteral("localhost/3999")));
+    w.ui->edtConsultaProduto->setText(QStringLiteral("123"));
+    teclar(w, QStringLiteral("\r"));
+    QCOMPARE(w.ui->lbProdDescConsulta->text(), QStringLiteral("Ocorreu um erro na pesquisa!"));
+}
+
+void TstPrincipal::legendasDoMenu() {
+    AmbienteTeste amb;
+    AmbienteTeste::executarLocal(QStringLiteral("update teclas set FUNCAOTECLA = '' where NOME = 'F10'"));
+    AmbienteTeste::executarLocal(QStringLiteral("update teclas set FUNCAOTECLA = '880' where NOME = 'X'"));
+    AmbienteTeste::executarLocal(QStringLiteral("update teclas set FUNCAOTECLA = '' where NOME = 'F11'"));
+    TfrmPrincipal w;
+    const std::pair<QPushButton*, QString> esperado[] = {
+        {w.ui->btnAberturaCaixa, QStringLiteral("F3 - Abertura Caixa")},
+        {w.ui->btnCancelaItem, QStringLiteral("F7 - Cancela Item")},
+        {w.ui->btnCancelaVenda, QStringLiteral("F8 - Cancela Venda")},
+        {w.ui->btnFechaCaixa, QStringLiteral("F12 - Fechamento Caixa")},
+        {w.ui->btnExportaVenda, QStringLiteral("X - Exporta Venda")},
+        {w.ui->btnConsDesc, QStringLiteral("F5 - Consulta Desc")},
+        {w.ui->btnConsCod, QStringLiteral("F4 - Consulta Codigo")},
+        {w.ui->btnFundoCaixa, QStringLiteral("F9 - Fundo Caixa")},
+        {w.ui->btnSangria, QStringLiteral(" - Sangria")},
+        {w.ui->btnSubTotal, QStringLiteral("F2 - Sub-Total")}};
+    for (const auto& [botao, texto] : esperado)
+        QCOMPARE(botao->text(), texto);
+    // The drawer keeps its order.
+    const QStringList ordem = {"btnCancelaItem",   "btnConsCod",      "btnCancelaVenda", "btnSangria",
+                               "btnConsDesc",      "btnExportaVenda", "btnFechaCaixa",   "btnFundoCaixa",
+                               "btnAberturaCaixa", "btnSubTotal"};
+    QStringList naTela;
+    for (int i = 0; i < w.ui->LayMenu->layout()->count(); ++i)
+        if (QWidget* b = w.ui->LayMenu->layout()->itemAt(i)->widget()) naTela << b->objectName();
+    QCOMPARE(naTela, ordem);
+    QCOMPARE(w.ui->MultiView1->width(), 250);
+}
+
+void TstPrincipal::menuVisivel_data() {
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<bool>("visivel");
+    QTest::newRow("S") << "S" << true;
+    QTest::newRow("N") << "N" << false;
+}
+
+void TstPrincipal::menuVisivel() {
+    QFETCH(QString, valor);
+    QFETCH(bool, visivel);
+    AmbienteTeste amb;
+    AmbienteTeste::executarLocal(QStringLiteral("update config set MENUVISIVEL = ") + Sql::texto(valor));
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    QTest::mouseClick(w.ui->btnMenu, Qt::LeftButton);
+    QVERIFY(w.ui->MultiView1->isVisible());
+    QCOMPARE(w.ui->LayMenu->isVisible(), visivel);
+    w.ui->TabControl1->setCurrentIndex(1);
+    QVERIFY(!w.ui->LayMenu->isVisible());
+    w.ui->TabControl1->setCurrentIndex(0);
+    QCOMPARE(w.ui->LayMenu->isVisible(), visivel);
+    QTest::mouseClick(w.ui->btnMenu, Qt::LeftButton);
+    QVERIFY(!w.ui->MultiView1->isVisible());
+}
+
+void TstPrincipal::listaDeItens() {
+    AmbienteTeste amb;
+    TfrmPrincipal w;
+    QTableView* grade = w.ui->GridVendaItem;
+    QAbstractItemModel* m = grade->model();
+    QVERIFY(m);
+    QCOMPARE(m->columnCount(), 6);
+    const int larguras[] = {40, 85, 258, 49, 54};
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(grade->columnWidth(i), larguras[i]);
+    QVERIFY(grade->columnWidth(5) >= 68);
+    QCOMPARE(grade->verticalHeader()->defaultSectionSize(), 18);
+    QVERIFY(grade->alternatingRowColors());
+    QCOMPARE(grade->selectionMode(), QAbstractItemView::NoSelection);
+    // The header line names the columns.
+    const QStringList palavras = {"Item", "Código", "Descrição", "Qtd", "Valor UN", "Total"};
+    QStringList naTela;
+    for (QLabel* l : w.ui->RectCabItens->findChildren<QLabel*>())
+        naTela << l->text();
+    QCOMPARE(naTela, palavras);
+    // Numbers right-aligned, texts left.
+    AmbienteTeste::abrirCaixa(0);
+    abrirVendaComTresItens(AmbienteTeste::valorLocal(QStringLiteral("select max(ID) from caixa")).toInt());
+    w.verificaStatusCaixa();
+    QCOMPARE(m->rowCount(), 3);
+    const Qt::Alignment esperado[] = {Qt::AlignLeft,  Qt::AlignRight, Qt::AlignLeft,
+                                      Qt::AlignRight, Qt::AlignRight, Qt::AlignRight};
+    for (int c = 0; c < 6; ++c)
+        QVERIFY(m->data(m->index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>() & esperado[c]);
+    QCOMPARE(m->data(m->index(1, 1)).toString(), QStringLiteral("00000000000131"));
+    QCOMPARE(m->data(m->index(1, 2)).toString(), QStringLiteral("Sal Refinado 1kg"));
+    QCOMPARE(m->data(m->index(1, 4)).toString(), QStringLiteral("2,99"));
+    QCOMPARE(m->data(m->index(1, 5)).toString(), QStringLiteral("5,98"));
+    // The list follows the dataset whenever it is refreshed.
+    AmbienteTeste::executarLocal(QStringLiteral("delete from vendaitem where VENDA_ITEM_ID = 3"));
+    DM->qryItemVenda.atualizar();
+    QCOMPARE(m->rowCount(), 2);
+}
+
+void TstPrincipal::statusDoCaixa_data() {
+    QTest::addColumn<int>("diasAtras"); // -1: no open shift
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("usuario");
+    QTest::addColumn<int>("vendedor");
+    QTest::newRow("fechado") << -1 << "FECHADO"
+                             << "Usuario: " << -1;
+    QTest::newRow("aberto hoje") << 0 << "ABERTO"
+                                 << "Usuario: MARIA DA SILVA" << 12;
+    QTest::newRow("aberto ontem") << 1 << "FECHAMENTO PENDENTE"
+                                  << "Usuario: MARIA DA SILVA" << 12;
+    QTest::newRow("aberto há uma semana") << 7 << "FECHAMENTO PENDENTE"
+                                          << "Usuario: MARIA DA SILVA" << 12;
+}
+
+void TstPrincipal::statusDoCaixa() {
+    QFETCH(int, diasAtras);
+    QFETCH(QString, status);
+    QFETCH(QString, usuario);
+    QFETCH(int, vendedor);
+    AmbienteTeste amb;
+    const int caixa = diasAtras >= 0 ? AmbienteTeste::abrirCaixa(diasAtras) : 0;
+    TfrmPrincipal w;
+    QCOMPARE(w.ui->lbStatusCaixa->text(), status);
+    QCOMPARE(w.ui->lbUsuarioAtual->text(), usuario);
+    QCOMPARE(w.idVendedor, vendedor);
+    QCOMPARE(w.nomeVendedor, vendedor < 0 ? QString() : QStringLiteral("MARIA DA SILVA"));
+    if (caixa) QCOMPARE(w.idCaixa, caixa);
+    // No open sale: nothing resumed, nothing cancelled, nothing said.
+    QCOMPARE(w.idVenda, 0);
+    QCOMPARE(w.ui->edtSubTotal->text(), QStringLiteral("0,00"));
+    QCOMPARE(Mensagem::textos(), QStringList());
+}
+
+void TstPrincipal::vendaDeHojeContinua() {
+    AmbienteTeste amb;
+    const int caixa = AmbienteTeste::abrirCaixa(0);
+    const int venda = abrirVendaComTresItens(caixa);
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    QCOMPARE(w.ui->lbStatusCaixa->text(), QStringLiteral("ABERTO"));
+    QCOMPARE(w.idVenda, venda);
+    QCOMPARE(w.proximoItem, 4);
+    QCOMPARE(w.ui->edtSubTotal->text(), QStringLiteral("28,87"));
+    QCOMPARE(w.ui->GridVendaItem->model()->rowCount(), 3);
+    QCOMPARE(AmbienteTeste::valorLocal(QStringLiteral("select STATUSVENDA from vendas where VENDAID = ") +
+                                       Sql::inteiro(venda))
+                 .toString()
+                 .trimmed(),
+             QStringLiteral("A"));
+}
+
+void TstPrincipal::vendaDeOutroDiaCancelada() {
+    AmbienteTeste amb;
+    const int caixa = AmbienteTeste::abrirCaixa(1);
+    const int venda = abrirVendaComTresItens(caixa);
+    TfrmPrincipal w;
+    QCOMPARE(w.ui->lbStatusCaixa->text(), QStringLiteral("FECHAMENTO PENDENTE"));
+    QCOMPARE(AmbienteTeste::valorLocal(QStringLiteral("select STATUSVENDA from vendas where VENDAID = ") +
+                                       Sql::inteiro(venda))
+                 .toString()
+                 .trimmed(),
+             QStringLiteral("C"));
+    QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("Foi cancelado uma Venda aberta Pendente!")});
+    // The cancelled sale is no longer the open one, so a later status check cannot resume it.
+    QVERIFY(DM->qryVenda.vazio());
+    QCOMPARE(w.proximoItem, 0);
+}
+
+void TstPrincipal::vendaDeOutroDiaSemVenda() {
+    AmbienteTeste amb;
+    AmbienteTeste::abrirCaixa(2);
+    // Another shift's finished sale is never touched.
+    AmbienteTeste::executarLocal(
+        QStringLiteral("insert into vendas (DATA, STATUSVENDA) values (current_date, 'F')"));
+    TfrmPrincipal w;
+    QCOMPARE(w.ui->lbStatusCaixa->text(), QStringLiteral("FECHAMENTO PENDENTE"));
+    QCOMPARE(Mensagem::textos(), QStringList());
+    QCOMPARE(AmbienteTeste::valorLocal(QStringLiteral("select count(*) from vendas where STATUSVENDA = 'F'"))
+                 .toInt(),
+             1);
+}
+
+void TstPrincipal::resetDoPainel_data() {
+    QTest::addColumn<QString>("troco");
+    QTest::addColumn<QString>("obriga");
+    QTest::addColumn<QString>("cartao");
+    QTest::addColumn<QString>("subTotal");
+    QTest::addColumn<QString>("legenda");
+    QTest::addColumn<QString>("mensagem");
+    QTest::newRow("com troco") << "5,00"
+                               << "N"
+                               << "N"
+                               << "5,00"
+                               << "TROCO"
+                               << "...";
+    QTest::newRow("sem troco") << "0,00"
+                               << "N"
+                               << "N"
+                               << "0,00"
+                               << "Sub-Total :"
+                               << "...";
+    QTest::newRow("cartão obrigatório mantém a ficha") << "0,00"
+                                                       << "S"
+                                                       << "S"
+                                                       << "0,00"
+                                                       << "Sub-Total :"
+                                                       << "Ficha numero : 0000000042";
+    QTest::newRow("obrigatório sem cartão") << "0,00"
+                                            << "S"
+                                            << "N"
+                                            << "0,00"
+                                            << "Sub-Total :"
+                                            << "...";
+}
+
+void TstPrincipal::resetDoPainel() {
+    QFETCH(QString, troco);
+    QFETCH(QString, obriga);
+    QFETCH(QString, cartao);
+    QFETCH(QString, subTotal);
+    QFETCH(QString, legenda);
+    QFETCH(QString, mensagem);
+    AmbienteTeste amb;
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    w.ui->TabControl1->setCurrentIndex(1);
+    w.ui->edtTroco->setText(troco);
+    w.ui->edtFaltaPagar->setText(QStringLiteral("1,00"));
+    w.ui->edtValorPago->setText(QStringLiteral("9,00"));
+    w.ui->edtCodFormaPagament->setText(QStringLiteral("001"));
+    w.ui->lbNomeFormaPagament->setText(QStringLiteral("Dinheiro"));
+    w.ui->edtValorPag->setValue(9);
+    w.ui->edtQtdade->setText(QStringLiteral("2,000"));
+    w.ui->edtValorUN->setText(QStringLiteral("4,50"));
+    w.ui->edtValorTotal->setText(QStringLiteral("9,00"));
+    w.ui->edtSubTotal->setText(QStringLiteral("4,00"));
+    w.ui->lbmsgVenda->setText(QStringLiteral("Ficha numero : 0000000042"));
+    w.obrigaPreVendaCartao = obriga;
+    w.vendaCartao = cartao;
+    w.idVenda = 7;
+    w.proximoItem = 3;
+    w.statusvendainicial();
+    QCOMPARE(w.ui->edtSubTotal->text(), subTotal);
+    QCOMPARE(w.ui->lbSubTotal->text(), legenda);
+    QCOMPARE(w.ui->lbmsgVenda->text(), mensagem);
+    QCOMPARE(w.vendaCartao,
+             obriga == QLatin1String("S") && cartao == QLatin1String("S") ? QStringLiteral("N") : cartao);
+    for (QLineEdit* e :
+         {w.ui->edtFaltaPagar, w.ui->edtValorPago, w.ui->edtTroco, w.ui->edtValorUN, w.ui->edtValorTotal})
+        QCOMPARE(e->text(), QStringLiteral("0,00"));
+    QCOMPARE(w.ui->edtValorPag->text(), QStringLiteral("0,00"));
+    QCOMPARE(w.ui->edtQtdade->text(), QStringLiteral("1,000"));
+    QCOMPARE(w.ui->edtCodFormaPagament->text(), QString());
+    QCOMPARE(w.ui->lbNomeFormaPagament->text(), QStringLiteral("..."));
+    QCOMPARE(w.ui->edtValor->text(), QString());
+    QCOMPARE(w.idVenda, -1);
+    QCOMPARE(w.proximoItem, 0);
+    QCOMPARE(w.ui->TabControl1->currentIndex(), 0);
+    QCOMPARE(w.focusWidget(), w.ui->edtValor);
+}
+
+void TstPrincipal::teclasNoCampoCodigo_data() {
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("quantidade");
+    QTest::newRow("dígitos") << "123"
+                             << "123"
+                             << "1,000";
+    QTest::newRow("quantidade com vírgula") << "12,5*"
+                                            << ""
+                                            << "12,500";
+    QTest::newRow("quantidade inteira e depois o código") << "3*123"
+                                                          << "123"
+                                                          << "3,000";
+    QTest::newRow("ponto vira vírgula") << "12.5"
+                                        << "12,5"
+                                        << "1,000";
+    QTest::newRow("vírgula duas vezes") << "1,,2"
+                                        << "1,2"
+                                        << "1,000";
+    QTest::newRow("vírgula no campo vazio") << ","
+                                            << "0,"
+                                            << "1,000";
+    QTest::newRow("vírgula no vazio e dígitos") << ",5"
+                                                << "0,5"
+                                                << "1,000";
+    QTest::newRow("asterisco no vazio") << "*"
+                                        << ""
+                                        << "1,000";
+    QTest::newRow("backspace") << "123\b"
+                               << "12"
+                               << "1,000";
+    QTest::newRow("backspace no vazio") << "\b\b"
+                                        << ""
+                                        << "1,000";
+    QTest::newRow("letras sem função não entram") << "1a2b"
+                                                  << "12"
+                                                  << "1,000";
+    QTest::newRow("símbolos não entram") << "1-2+3 "
+                                         << "123"
+                                         << "1,000";
+    QTest::newRow("barra depois de vírgula") << "1,5/"
+                                             << "1,5"
+                                             << "1,000";
+    QTest::newRow("enter depois de vírgula") << "1,5\r"
+                                             << "1,5"
+                                             << "1,000";
+    QTest::newRow("enter no vazio") << "\r"
+                                    << ""
+                                    << "1,000";
+    QTest::newRow("quantidade fica e o próximo dígito limpa") << "2*5"
+                                                              << "5"
+                                                              << "2,000";
+}
+
+void TstPrincipal::teclasNoCampoCodigo() {
+    QFETCH(QString, teclas);
+    QFETCH(QString, codigo);
+    QFETCH(QString, quantidade);
+    AmbienteTeste amb;
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    QCOMPARE(w.focusWidget(), w.ui->edtValor);
+    teclar(w, teclas);
+    QCOMPARE(w.ui->edtValor->text(), codigo);
+    QCOMPARE(w.ui->edtQtdade->text(), quantidade);
+    QCOMPARE(w.ui->TabFundo->currentIndex(), 0);
+    QCOMPARE(Mensagem::textos(), QStringList());
+}
+
+void TstPrincipal::mensagensDoCampoCodigo_data() {
+    QTest::addColumn<int>("diasAtras"); // -1: register closed
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<QString>("mensagem");
+    QTest::addColumn<QString>("codigo");
+    QTest::newRow("quantidade zero") << -1 << "0,*"
+                                     << "Valor incorreto para quantidade!"
+                                     << "0,";
+    QTest::newRow("quantidade zero inteira") << -1 << "00*"
+                                             << "Valor incorreto para quantidade!"
+                                             << "00";
+    QTest::newRow("caixa fechado") << -1 << "123\r"
+                                   << "Caixa Fechado!"
+                                   << "123";
+    QTest::newRow("caixa pendente") << 1 << "123\r"
+                                    << "Caixa Pendente de Fechamento!"
+                                    << "123";
+}
+
+void TstPrincipal::mensagensDoCampoCodigo() {
+    QFETCH(int, diasAtras);
+    QFETCH(QString, teclas);
+    QFETCH(QString, mensagem);
+    QFETCH(QString, codigo);
+    AmbienteTeste amb;
+    if (diasAtras >= 0) AmbienteTeste::abrirCaixa(diasAtras);
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    Mensagem::limpar();
+    teclar(w, teclas);
+    QCOMPARE(Mensagem::textos(), QStringList{mensagem});
+    QCOMPARE(w.ui->edtValor->text(), codigo);
+    QCOMPARE(w.ui->edtQtdade->text(), QStringLiteral("1,000"));
+}
+
+void TstPrincipal::funcaoPorNumero_data() {
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<int>("pagina");
+    QTest::addColumn<QString>("codigo");
+    QTest::newRow("1111 volta à consulta de preço") << "1111/" << 1 << "";
+    QTest::newRow("300 consulta por código") << "300/" << 2 << "300";
+    QTest::newRow("305 pesquisa por descrição") << "305/" << 3 << "305";
+    QTest::newRow("número sem função") << "999/" << 0 << "999";
+    QTest::newRow("depois de uma função o dígito limpa") << "999/5" << 0 << "5";
+    QTest::newRow("barra no vazio") << "/" << 0 << "";
+}
+
+void TstPrincipal::funcaoPorNumero() {
+    QFETCH(QString, teclas);
+    QFETCH(int, pagina);
+    QFETCH(QString, codigo);
+    AmbienteTeste amb;
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    teclar(w, teclas);
+    QCOMPARE(w.ui->TabFundo->currentIndex(), pagina);
+    QCOMPARE(w.ui->edtValor->text(), codigo);
+    QCOMPARE(Mensagem::textos(), QStringList());
+    if (teclas.endsWith('/') && teclas.size() > 1) QCOMPARE(w.limpaEntrada, 1);
+    if (pagina == 1) {
+        QVERIFY(w.tmAcesso->isActive());
+        QCOMPARE(
+            AmbienteTeste::valorLocal(QStringLiteral("select STATUSSYS from config")).toString().trimmed(),
+            QStringLiteral("A"));
+        QCOMPARE(w.focusWidget(), w.ui->edtConsultaProduto);
+        QCOMPARE(w.ui->lbProdPrecoConsulta->text(), QStringLiteral("R$ 0,00"));
+        QCOMPARE(w.ui->lbProdDescConsulta->text(), QString());
+    }
+}
+
+void TstPrincipal::teclasLigadas_data() {
+    QTest::addColumn<QString>("nome");
+    QTest::addColumn<QString>("funcao");
+    QTest::addColumn<int>("tecla"); // Qt key; 0: the letter typed as text
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("pagina");
+    QTest::newRow("letra maiúscula") << "Q"
+                                     << "300" << 0 << "Q" << 2;
+    QTest::newRow("letra minúscula") << "Q"
+                                     << "300" << 0 << "q" << 2;
+    QTest::newRow("outra letra para a pesquisa") << "D"
+                                                 << "305" << 0 << "d" << 3;
+    QTest::newRow("F4 da tabela") << "F4"
+                                  << "300" << int(Qt::Key_F4) << "" << 2;
+    QTest::newRow("F12 religada") << "F12"
+                                  << "305" << int(Qt::Key_F12) << "" << 3;
+    QTest::newRow("letra para a consulta de preço") << "Z"
+                                                    << "1111" << 0 << "z" << 1;
+}
+
+void TstPrincipal::teclasLigadas() {
+    QFETCH(QString, nome);
+    QFETCH(QString, funcao);
+    QFETCH(int, tecla);
+    QFETCH(QString, texto);
+    QFETCH(int, pagina);
+    AmbienteTeste amb;
+    AmbienteTeste::executarLocal(QStringLiteral("update teclas set FUNCAOTECLA = ") + Sql::texto(funcao) +
+                                 QStringLiteral(" where NOME = ") + Sql::texto(nome));
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    teclar(w, QStringLiteral("12"));
+    if (tecla)
+        QTest::keyClick(w.focusWidget(), Qt::Key(tecla));
+    else
+        teclar(w, texto);
+    QCOMPARE(w.ui->TabFundo->currentIndex(), pagina);
+    QCOMPARE(w.limpaEntrada, 1);
+}
+
+void TstPrincipal::teclaSemFuncaoNaoMexe() {
+    AmbienteTeste amb;
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    teclar(w, QStringLiteral("12"));
+    QCOMPARE(w.limpaEntrada, 0);
+    // An unbound letter, an unbound F-key and F1: only F1 reaches the dispatcher's closing step.
+    teclar(w, QStringLiteral("a"));
+    QTest::keyClick(w.focusWidget(), Qt::Key_F6, Qt::ShiftModifier); // not the F6 shortcut
+    QCOMPARE(w.limpaEntrada, 0);
+    QCOMPARE(w.ui->edtValor->text(), QStringLiteral("12"));
+    QTest::keyClick(w.focusWidget(), Qt::Key_F1);
+    QCOMPARE(w.limpaEntrada, 1);
+    QCOMPARE(w.ui->TabFundo->currentIndex(), 0);
+    QCOMPARE(Mensagem::textos(), QStringList());
+    teclar(w, QStringLiteral("7"));
+    QCOMPARE(w.ui->edtValor->text(), QStringLiteral("7"));
+}
+
+void TstPrincipal::f2SubTotal() {
+    AmbienteTeste amb;
+    AmbienteTeste::abrirCaixa(0);
+    abrirVendaComTresItens(AmbienteTeste::valorLocal(QStringLiteral("select max(ID) from caixa")).toInt());
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    QTest::keyClick(w.focusWidget(), Qt::Key_F2);
+    QCOMPARE(w.ui->TabControl1->currentIndex(), 1);
+    QCOMPARE(w.ui->lbmsgVenda->text(), QStringLiteral("FORMA DE PAGAMENTO"));
+    QCOMPARE(w.ui->edtFaltaPagar->text(), QStringLiteral("28,87"));
+}
+
+void TstPrincipal::f6SempreFuncaoExecutada() {
+    AmbienteTeste amb;
+    AmbienteTeste::executarLocal(QStringLiteral("update teclas set FUNCAOTECLA = '300' where NOME = 'F6'"));
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    // On the price-check page, on the sale page and on the payment page alike.
+    QTest::keyClick(w.focusWidget(), Qt::Key_F6);
+    QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("Funcao executada")});
+    desbloquear(w);
+    teclar(w, QStringLiteral("12"));
+    Mensagem::limpar();
+    QTest::keyClick(w.focusWidget(), Qt::Key_F6);
+    QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("Funcao executada")});
+    QCOMPARE(w.ui->TabFundo->currentIndex(), 0);
+    QCOMPARE(w.ui->edtValor->text(), QStringLiteral("12"));
+    QCOMPARE(w.limpaEntrada, 0);
+}
+
+void TstPrincipal::aberturaComCaixaAberto_data() {
+    QTest::addColumn<int>("diasAtras");
+    QTest::newRow("aberto") << 0;
+    QTest::newRow("pendente") << 1;
+}
+
+void TstPrincipal::aberturaComCaixaAberto() {
+    QFETCH(int, diasAtras);
+    AmbienteTeste amb;
+    AmbienteTeste::abrirCaixa(diasAtras);
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    Mensagem::limpar();
+    teclar(w, QStringLiteral("105/"));
+    QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("Caixa já está aberto!")});
+    QCOMPARE(AmbienteTeste::valorLocal(QStringLiteral("select count(*) from caixa")).toInt(), 1);
+}
+
+void TstPrincipal::escapePerguntaSair() {
+    AmbienteTeste amb;
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    // Esc on the price-check page does nothing.
+    teclar(w, QStringLiteral("\x1b"));
+    QCOMPARE(Mensagem::textos(), QStringList());
+    desbloquear(w);
+    teclar(w, QStringLiteral("12"));
+    Mensagem::responder(false);
+    teclar(w, QStringLiteral("\x1b"));
+    QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("deseja sair do sistema?")});
+    QCOMPARE(Mensagem::semResposta(), QStringList());
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.ui->TabFundo->currentIndex(), 0);
+    QCOMPARE(w.ui->edtValor->text(), QStringLiteral("12"));
+}
+
+void TstPrincipal::botoesSairEMinimizar() {
+    AmbienteTeste amb;
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    Mensagem::responder(false);
+    QTest::mouseClick(w.ui->Button1, Qt::LeftButton);
+    QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("deseja sair do sistema?")});
+    QVERIFY(w.isVisible());
+    QTest::mouseClick(w.ui->Button2, Qt::LeftButton);
+    QTRY_VERIFY(w.isMinimized());
+}
+
+void TstPrincipal::focoVoltaAoCodigo() {
+    AmbienteTeste amb;
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    // On the price-check page the focus keeper does nothing.
+    w.Timer1Timer();
+    QCOMPARE(w.focusWidget(), w.ui->edtConsultaProduto);
+    desbloquear(w);
+    w.ui->btnMenu->setFocus(); // anything else
+    QCOMPARE(w.focusWidget(), w.ui->btnMenu);
+    w.Timer1Timer();
+    QCOMPARE(w.focusWidget(), w.ui->edtValor);
+    // A click on the page or a field frame brings it back too.
+    for (QWidget* alvo : {static_cast<QWidget*>(w.ui->TabVendas), static_cast<QWidget*>(w.ui->Rectangle3),
+                          static_cast<QWidget*>(w.ui->Rectangle14)}) {
+        w.ui->btnMenu->setFocus();
+        QTest::mouseClick(alvo, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(w.focusWidget(), w.ui->edtValor);
+    }
+    // Two seconds on the sale page are enough.
+    w.ui->btnMenu->setFocus();
+    QTRY_COMPARE_WITH_TIMEOUT(w.focusWidget(), w.ui->edtValor, 3000);
+    // Not on the payment page.
+    w.ui->TabControl1->setCurrentIndex(1);
+    w.ui->edtCodFormaPagament->setFocus();
+    w.Timer1Timer();
+    QCOMPARE(w.focusWidget(), w.ui->edtCodFormaPagament);
+}
+
+void TstPrincipal::botoesDoMenuDespacham() {
+    AmbienteTeste amb;
+    AmbienteTeste::abrirCaixa(0);
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    QTest::mouseClick(w.ui->btnMenu, Qt::LeftButton);
+    QTest::mouseClick(w.ui->btnConsCod, Qt::LeftButton);
+    QCOMPARE(w.ui->TabFundo->currentIndex(), 2);
+    w.ui->TabFundo->setCurrentIndex(0);
+    QTest::mouseClick(w.ui->btnConsDesc, Qt::LeftButton);
+    QCOMPARE(w.ui->TabFundo->currentIndex(), 3);
+    w.ui->TabFundo->setCurrentIndex(0);
+    Mensagem::limpar();
+    QTest::mouseClick(w.ui->btnAberturaCaixa, Qt::LeftButton);
+    QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("Caixa já está aberto!")});
+    QCOMPARE(w.actFuncao->shortcut(), QKeySequence(Qt::Key_F6));
+    QCOMPARE(w.actSubTotal->text(), QStringLiteral("Sub-Total"));
+    QCOMPARE(w.actExportarUltimaVenda->text(), QStringLiteral("Exportar Venda"));
+    QCOMPARE(w.actCancelaItem->text(), QStringLiteral("Cancela Item"));
+    QCOMPARE(w.actCancelaPreVenda->text(), QStringLiteral("Cancela Pré-Venda"));
+    QTest::mouseClick(w.ui->btnMenu, Qt::LeftButton);
+}
+
+QTEST_MAIN(TstPrincipal)
+#include "tst_principal.moc"
