@@ -1,0 +1,122 @@
+#include "sale/uCancelaItem.h"
+
+#include "app/uMensagem.h"
+#include "data/uDM.h"
+#include "data/uFuncao.h"
+#include "data/uSql.h"
+#include "sale/uTeclado.h"
+#include "ui_uCancelaItem.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QRegularExpressionValidator>
+
+static void registrarImagens() {
+    Q_INIT_RESOURCE(uMSGErro);
+}
+
+TfrmCancelaItem::TfrmCancelaItem(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmCancelaItem) {
+    registrarImagens();
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(705, 567);
+    setModal(true);
+    FormCreate();
+}
+
+TfrmCancelaItem::~TfrmCancelaItem() {
+    delete ui;
+}
+
+void TfrmCancelaItem::FormCreate() {
+    using C = TModeloDataset::Coluna;
+    using F = TModeloDataset::Formato;
+    const Qt::Alignment esquerda = Qt::AlignLeft | Qt::AlignVCenter;
+    const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
+    m_modelo = new TModeloDataset(
+        &DM->qryItemVenda,
+        {C{QStringLiteral("VENDA_ITEM_ID"), QStringLiteral("Item"), esquerda, F::Inteiro},
+         C{QStringLiteral("PRODID"), QStringLiteral("Código"), direita, F::Texto},
+         C{QStringLiteral("PRODNOME"), QStringLiteral("Descrição"), esquerda, F::Texto},
+         C{QStringLiteral("QTDADE"), QStringLiteral("Qtd"), direita, F::Decimal3},
+         C{QStringLiteral("VALORUN"), QStringLiteral("Valor UN"), direita, F::Decimal2},
+         C{QStringLiteral("VALORTOTALPROD"), QStringLiteral("Valor Total"), direita, F::Decimal2}},
+        this);
+    QTableView* grade = ui->GridVendaItem;
+    grade->setModel(m_modelo);
+    grade->horizontalHeader()->hide();
+    grade->verticalHeader()->hide();
+    grade->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grade->verticalHeader()->setDefaultSectionSize(18);
+    int coluna = 0;
+    for (int largura : {46, 124, 248, 70, 80, 86})
+        grade->setColumnWidth(coluna++, largura);
+    // Choosing a row makes that item the current one.
+    connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [](const QModelIndex& atual) {
+                if (atual.isValid()) DM->qryItemVenda.posicionar(atual.row());
+            });
+    connect(grade, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& indice) {
+        if (!indice.isValid()) return;
+        DM->qryItemVenda.posicionar(indice.row());
+        GridVendaItemDblClick();
+    });
+
+    ui->edtConsultaProduto->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*")), ui->edtConsultaProduto));
+    ui->edtConsultaProduto->installEventFilter(this);
+    ui->lbProdDescConsulta->setText(QStringLiteral("..."));
+    ui->edtConsultaProduto->setFocus();
+}
+
+bool TfrmCancelaItem::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto != ui->edtConsultaProduto || evento->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(objeto, evento);
+    auto* e = static_cast<QKeyEvent*>(evento);
+    int key = Teclado::codigoVirtual(e);
+    QString keyChar = Teclado::caractere(e);
+    edtConsultaProdutoKeyDown(key, keyChar, e->modifiers());
+    return key == 0 && keyChar.isEmpty();
+}
+
+void TfrmCancelaItem::edtConsultaProdutoKeyDown(int& key, QString& keyChar, Qt::KeyboardModifiers) {
+    if (key == Teclado::Esc) {
+        // Leaving without deleting anything.
+        key = 0;
+        keyChar.clear();
+        reject();
+        return;
+    }
+    if (key != Teclado::Enter) return;
+    key = 0;
+    keyChar.clear();
+    const QString texto = ui->edtConsultaProduto->text();
+    if (texto.isEmpty()) return;
+    bool ok = false;
+    const int item = texto.toInt(&ok);
+    if (ok && DM->qryItemVenda.localizar(QStringLiteral("VENDA_ITEM_ID"), item)) {
+        ui->GridVendaItem->selectRow(DM->qryItemVenda.posicao());
+        deletarItem();
+    } else {
+        Mensagem::informa(QStringLiteral("Produto não encontrado"));
+        ui->edtConsultaProduto->selectAll();
+    }
+}
+
+void TfrmCancelaItem::GridVendaItemDblClick() {
+    deletarItem();
+}
+
+void TfrmCancelaItem::deletarItem() {
+    TDataset& itens = DM->qryItemVenda;
+    if (itens.fim()) return;
+    ui->lbProdDescConsulta->setText(itens.texto(QStringLiteral("PRODNOME")));
+    if (!Mensagem::confirma(QStringLiteral("Deletar o Item selecionedo?"))) return;
+    const qint64 item = itens.inteiro(QStringLiteral("VENDA_ITEM_ID"));
+    const qint64 venda = itens.inteiro(QStringLiteral("VENDAID"));
+    if (executaSQL(QStringLiteral("delete from vendaitem where VENDA_ITEM_ID =") + Sql::inteiro(item) +
+                   QStringLiteral(" and VENDAID = ") + Sql::inteiro(venda))) {
+        Mensagem::informa(QStringLiteral("Item Deletado!"));
+        accept();
+    }
+}
