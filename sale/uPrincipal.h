@@ -27,7 +27,7 @@ class TfrmPrincipal;
 //   settings/uPrincipalConfig.cpp opening the settings window
 class TfrmPrincipal : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TfrmPrincipal(QWidget* parent = nullptr);
     ~TfrmPrincipal() override;
 
@@ -121,10 +121,10 @@ public:
     // --- settings (settings/uPrincipalConfig.cpp)
     void acessaConfig();
 
-protected:
+  protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
-private:
+  private:
     // Members a concern needs for itself go in its own block below, named after its file.
     // uPrincipal.cpp / uPrincipalTeclas.cpp / uPrincipalConsulta.cpp
     TModeloDataset* m_modeloItens = nullptr;
@@ -134,6 +134,8 @@ private:
     void aoMudarPaginaFundo(int pagina);
     void aoCarregarPesquisa();
     void mostrarProdutoConsulta(QLineEdit* campo, QLabel* descricao, QLabel* preco);
+    // uPrincipalItens.cpp: the sale row could not be written, so Enter keeps the code for another try.
+    bool m_manterEntrada = false;
     // uPrincipalPagamento.cpp
     TModeloDataset* m_modeloPagamentos = nullptr;
     // The tender found by the last code look-up; -1 when none is chosen.

@@ -89,6 +89,7 @@ void TfrmPrincipal::vendeOProduto() {
             Mensagem::informa(QStringLiteral("Não foi possível abrir a venda! Verifique o banco de dados e "
                                              "passe o produto novamente."),
                               Mensagem::Tipo::Aviso);
+            m_manterEntrada = true;
             return;
         }
         ui->lbSubTotal->setText(QStringLiteral("Sub-Total :"));

@@ -81,8 +81,9 @@ void TfrmPrincipal::monitoraTeclas(const QString& key, int wKey) {
         !teclaNoConjunto(QLatin1Char(','), campo->text())) {
         const QString status = ui->lbStatusCaixa->text();
         if (status == QLatin1String("ABERTO")) {
+            m_manterEntrada = false;
             buscaEVendeProduto();
-            campo->clear();
+            if (!m_manterEntrada) campo->clear();
             limpaEntrada = 1;
         } else if (status == QLatin1String("FECHADO")) {
             Mensagem::informa(QStringLiteral("Caixa Fechado!"));

@@ -831,15 +831,19 @@ void TstVenda::vendaNaoAbre() {
     QCOMPARE(t.w.proximoItem, 0);
     QCOMPARE(t.w.ui->edtValorUN->text(), QString("0,00"));
     QCOMPARE(t.w.ui->lbmsgVenda->text(), QString("..."));
+    // The entry stays, so Enter alone tries the same code and quantity again.
+    QCOMPARE(t.w.ui->edtValor->text(), QString("131"));
+    QCOMPARE(t.w.ui->edtQtdade->text(), QString("3,000"));
 
     Mensagem::limpar();
-    t.digitar("131\n");
+    t.digitar("\n");
     QCOMPARE(Mensagem::textos(), QStringList());
     const int venda = AmbienteTeste::valorLocal("select VENDAID from vendas where STATUSVENDA = 'A'").toInt();
     QCOMPARE(t.w.idVenda, venda);
     QCOMPARE(linhasGravadas("where VENDAID = " + Sql::inteiro(venda)),
-             QStringList{"1|00000000000131|1.00|2.99|2.99"});
-    QCOMPARE(t.w.ui->edtSubTotal->text(), QString("2,99"));
+             QStringList{"1|00000000000131|3.00|2.99|8.97"});
+    QCOMPARE(t.w.ui->edtSubTotal->text(), QString("8,97"));
+    QCOMPARE(t.w.ui->edtValor->text(), QString());
 }
 
 void TstVenda::precoZeroPorEtiqueta() {
