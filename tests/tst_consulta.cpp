@@ -5,6 +5,7 @@
 #include "data/uSql.h"
 #include "sale/uPrincipal.h"
 #include "tests/support/AmbienteTeste.h"
+#include "tests/support/Digitacao.h"
 #include "ui_uPrincipal.h"
 
 #include <QHeaderView>
@@ -42,35 +43,14 @@ class TstConsulta : public QObject {
 
 namespace {
 
-void teclar(QWidget& janela, const QString& sequencia) {
-    for (const QChar c : sequencia) {
-        QWidget* alvo = janela.focusWidget() ? janela.focusWidget() : &janela;
-        switch (c.unicode()) {
-        case '\b':
-            QTest::keyClick(alvo, Qt::Key_Backspace);
-            break;
-        case '\r':
-            QTest::keyClick(alvo, Qt::Key_Return);
-            break;
-        case 0x1b:
-            QTest::keyClick(alvo, Qt::Key_Escape);
-            break;
-        case 0x2193: // ↓
-            QTest::keyClick(alvo, Qt::Key_Down);
-            break;
-        default:
-            QTest::keyClick(alvo, c.toLatin1());
-        }
-    }
-}
-
 // keyClicks for texts with accents: Latin-1 letters go as their Qt key with the character as text.
 void digitar(QWidget* campo, const QString& texto) {
     for (const QChar c : texto) {
         if (c.unicode() < 0x80)
             QTest::keyClick(campo, c.toLatin1());
         else
-            QTest::sendKeyEvent(QTest::Click, campo, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, campo, Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
     }
 }
 

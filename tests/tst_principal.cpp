@@ -5,6 +5,7 @@
 #include "data/uSql.h"
 #include "sale/uPrincipal.h"
 #include "tests/support/AmbienteTeste.h"
+#include "tests/support/Digitacao.h"
 #include "ui_uPrincipal.h"
 
 #include <QHeaderView>
@@ -51,26 +52,6 @@ class TstPrincipal : public QObject {
 };
 
 namespace {
-
-// Types a sequence into whatever has the focus: \b Backspace, \r Enter, \x1b Esc; other characters as typed.
-void teclar(QWidget& janela, const QString& sequencia) {
-    for (const QChar c : sequencia) {
-        QWidget* alvo = janela.focusWidget() ? janela.focusWidget() : &janela;
-        switch (c.unicode()) {
-        case '\b':
-            QTest::keyClick(alvo, Qt::Key_Backspace);
-            break;
-        case '\r':
-            QTest::keyClick(alvo, Qt::Key_Return);
-            break;
-        case 0x1b:
-            QTest::keyClick(alvo, Qt::Key_Escape);
-            break;
-        default:
-            QTest::keyClick(alvo, c.toLatin1());
-        }
-    }
-}
 
 bool mostrar(TfrmPrincipal& w) {
     w.show();
