@@ -53,7 +53,7 @@ const char* const estilo = R"(
 #RectGridVendasItens1, #RectGridEspelho1 { background: #FFFFFF; border: 1px solid #B0BEC5; }
 #RectGridEspelho { background: #FFFFFF; border: none; border-bottom: 2px solid #37474F; }
 #RectGridEspelho QLabel { color: #1F2A33; }
-#GridVendaItem, #ListViewEspelho, #GridPagamentosEfetuados { background: #FFFFFF; alternate-background-color: #EAF1F5;
+#ListViewEspelho, #GridPagamentosEfetuados { background: #FFFFFF; alternate-background-color: #EAF1F5;
   border: none; font-size: 13px; color: #1F2A33; }
 #RectCabItens { background: #37474F; border: none; }
 #RectCabItens QLabel, #RectGridEspelho QLabel { font-size: 12px; font-weight: bold; }
@@ -264,6 +264,17 @@ void TfrmPrincipal::prepararItens() {
     grade->verticalHeader()->setMinimumSectionSize(18);
     grade->verticalHeader()->setDefaultSectionSize(18);
     grade->setAlternatingRowColors(true);
+    // Colours through the palette, not the style sheet: a sheet rule makes every cell's paint look rules up,
+    // and the list repaints after each scan.
+    QPalette cores = grade->palette();
+    cores.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xFF));
+    cores.setColor(QPalette::AlternateBase, QColor(0xEA, 0xF1, 0xF5));
+    cores.setColor(QPalette::Text, QColor(0x1F, 0x2A, 0x33));
+    grade->setPalette(cores);
+    QFont fonte = grade->font();
+    fonte.setPixelSize(13);
+    grade->setFont(fonte);
+    grade->setFrameShape(QFrame::NoFrame);
     // Long codes keep their significant end in the narrow column.
     grade->setTextElideMode(Qt::ElideLeft);
     grade->setSelectionMode(QAbstractItemView::NoSelection);
