@@ -25,85 +25,86 @@ TfrmPrincipal* frmPrincipal = nullptr;
 
 namespace {
 
-// One look for the whole window. Sizes are in pixels.
+// One look for the whole window. Sizes are in pixels. Every rule is scoped to the window's own pages, so
+// the dialogs it parents (whose widgets share some names) keep their own look.
 const char* const estilo = R"(
-#TabVendas { background-image: url(:/imagens/fundo_venda.svg); background-repeat: no-repeat; }
-#TabPagamentos { background-image: url(:/imagens/fundo.svg); background-repeat: no-repeat; }
-#TabConsulta, #TabConsulta2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #A9D381); }
-#TabPesqDesc { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2DDE2D, stop:1 #E5E7E2); }
+#TabFundo #TabVendas { background-image: url(:/imagens/fundo_venda.svg); background-repeat: no-repeat; }
+#TabFundo #TabPagamentos { background-image: url(:/imagens/fundo.svg); background-repeat: no-repeat; }
+#TabFundo #TabConsulta, #TabFundo #TabConsulta2 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #A9D381); }
+#TabFundo #TabPesqDesc { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #2DDE2D, stop:1 #E5E7E2); }
 
-#lbNumeroCaixa { color: #FFFFFF; font-size: 16px; font-weight: bold; padding-right: 10px; }
-#btnMenu, #Button1, #Button2 { background: transparent; color: #FFFFFF; border: none; border-radius: 4px;
+#TabFundo #lbNumeroCaixa { color: #FFFFFF; font-size: 16px; font-weight: bold; padding-right: 10px; }
+#TabFundo #btnMenu, #TabFundo #Button1, #TabFundo #Button2 { background: transparent; color: #FFFFFF; border: none; border-radius: 4px;
   font-size: 18px; font-weight: bold; }
-#btnMenu:hover, #Button2:hover { background: #37474F; }
-#Button1:hover { background: #C62828; }
-#lbUsuarioAtual { color: #1F2A33; font-size: 17px; font-weight: bold; }
-#RectMensagem { background: #3A4046; border-radius: 14px; }
-#lbmsgVenda { color: #FFFFFF; font-size: 28px; font-weight: bold; }
+#TabFundo #btnMenu:hover, #TabFundo #Button2:hover { background: #37474F; }
+#TabFundo #Button1:hover { background: #C62828; }
+#TabFundo #lbUsuarioAtual { color: #1F2A33; font-size: 17px; font-weight: bold; }
+#TabFundo #RectMensagem { background: #3A4046; border-radius: 14px; }
+#TabFundo #lbmsgVenda { color: #FFFFFF; font-size: 28px; font-weight: bold; }
 
-#Rectangle3, #Rectangle14, #RectPrecoUnitario, #RectPrecoTotal { background: #FFFFFF; border: 1px solid #B0BEC5;
+#TabFundo #Rectangle3, #TabFundo #Rectangle14, #TabFundo #RectPrecoUnitario, #TabFundo #RectPrecoTotal { background: #FFFFFF; border: 1px solid #B0BEC5;
   border-radius: 10px; }
-#Rectangle3 { border: 3px solid #0E8A5F; }
-#lbCapCodigo, #lbCapQuantidade, #lbCapPrecoUnitario, #lbCapPrecoTotal { color: #546E7A; font-size: 15px;
+#TabFundo #Rectangle3 { border: 3px solid #0E8A5F; }
+#TabFundo #lbCapCodigo, #TabFundo #lbCapQuantidade, #TabFundo #lbCapPrecoUnitario, #TabFundo #lbCapPrecoTotal { color: #546E7A; font-size: 15px;
   font-weight: bold; border: none; background: transparent; }
-#edtValor, #edtQtdade, #edtValorUN, #edtValorTotal { font-size: 26px; font-weight: bold; color: #1F2A33;
+#TabFundo #edtValor, #TabFundo #edtQtdade, #TabFundo #edtValorUN, #TabFundo #edtValorTotal { font-size: 26px; font-weight: bold; color: #1F2A33;
   border: none; background: transparent; }
-#edtValor { color: #0B5D3F; }
+#TabFundo #edtValor { color: #0B5D3F; }
 
-#RectGridVendasItens1, #RectGridEspelho1 { background: #FFFFFF; border: 1px solid #B0BEC5; }
-#RectGridEspelho { background: #FFFFFF; border: none; border-bottom: 2px solid #37474F; }
-#RectGridEspelho QLabel { color: #1F2A33; }
-#ListViewEspelho, #GridPagamentosEfetuados { background: #FFFFFF; alternate-background-color: #EAF1F5;
+#TabFundo #RectGridVendasItens1, #TabFundo #RectGridEspelho1 { background: #FFFFFF; border: 1px solid #B0BEC5; }
+#TabFundo #RectGridEspelho { background: #FFFFFF; border: none; border-bottom: 2px solid #37474F; }
+#TabFundo #RectGridEspelho QLabel { color: #1F2A33; }
+#TabFundo #ListViewEspelho, #TabFundo #GridPagamentosEfetuados { background: #FFFFFF; alternate-background-color: #EAF1F5;
   border: none; font-size: 13px; color: #1F2A33; }
-#RectCabItens { background: #37474F; border: none; }
-#RectCabItens QLabel, #RectGridEspelho QLabel { font-size: 12px; font-weight: bold; }
-#RectCabItens QLabel { color: #FFFFFF; }
+#TabFundo #RectCabItens { background: #37474F; border: none; }
+#TabFundo #RectCabItens QLabel, #TabFundo #RectGridEspelho QLabel { font-size: 12px; font-weight: bold; }
+#TabFundo #RectCabItens QLabel { color: #FFFFFF; }
 
-#RectStatus, #RectSubTotal { background: #3A4046; border-radius: 12px; }
-#lbCapMensagens { color: #B0BEC5; font-size: 13px; }
-#lbStatusCaixa { color: #FFFFFF; font-size: 22px; font-weight: bold; }
-#lbSubTotal { color: #CFD8DC; font-size: 24px; font-weight: bold; }
-#edtSubTotal { color: #FFFFFF; font-size: 44px; font-weight: bold; background: transparent; border: none; }
-#lbversao { color: #455A64; font-size: 12px; }
+#TabFundo #RectStatus, #TabFundo #RectSubTotal { background: #3A4046; border-radius: 12px; }
+#TabFundo #lbCapMensagens { color: #B0BEC5; font-size: 13px; }
+#TabFundo #lbStatusCaixa { color: #FFFFFF; font-size: 22px; font-weight: bold; }
+#TabFundo #lbSubTotal { color: #CFD8DC; font-size: 24px; font-weight: bold; }
+#TabFundo #edtSubTotal { color: #FFFFFF; font-size: 44px; font-weight: bold; background: transparent; border: none; }
+#TabFundo #lbversao { color: #455A64; font-size: 12px; }
 
-#MultiView1 { background: #263238; border: none; border-right: 3px solid #0E8A5F; }
-#LayMenu QPushButton { background: #37474F; color: #FFFFFF; font-size: 16px; font-weight: bold; text-align: left;
+#TabFundo #MultiView1 { background: #263238; border: none; border-right: 3px solid #0E8A5F; }
+#TabFundo #LayMenu QPushButton { background: #37474F; color: #FFFFFF; font-size: 16px; font-weight: bold; text-align: left;
   padding-left: 14px; border: none; border-radius: 8px; }
-#LayMenu QPushButton:hover { background: #0E8A5F; }
+#TabFundo #LayMenu QPushButton:hover { background: #0E8A5F; }
 
-#lbTituloPagamento { color: #1F2A33; font-size: 30px; font-weight: bold; }
-#RectFormaPagamento { background: #FFFFFF; border: 1px solid #B0BEC5; border-radius: 12px; }
-#lbCapCodFormaPagament, #lbCapValorPag { color: #546E7A; font-size: 16px; font-weight: bold; border: none; }
-#edtCodFormaPagament { font-size: 18px; font-weight: bold; border: 2px solid #0E8A5F; border-radius: 6px;
+#TabFundo #lbTituloPagamento { color: #1F2A33; font-size: 30px; font-weight: bold; }
+#TabFundo #RectFormaPagamento { background: #FFFFFF; border: 1px solid #B0BEC5; border-radius: 12px; }
+#TabFundo #lbCapCodFormaPagament, #TabFundo #lbCapValorPag { color: #546E7A; font-size: 16px; font-weight: bold; border: none; }
+#TabFundo #edtCodFormaPagament { font-size: 18px; font-weight: bold; border: 2px solid #0E8A5F; border-radius: 6px;
   padding: 2px 8px; }
-#lbNomeFormaPagament { font-size: 30px; color: #01577D; font-weight: bold; border: none; }
-#edtValorPag { font-size: 25px; font-weight: bold; border: 2px solid #0E8A5F; border-radius: 6px; padding: 2px 8px;
+#TabFundo #lbNomeFormaPagament { font-size: 30px; color: #01577D; font-weight: bold; border: none; }
+#TabFundo #edtValorPag { font-size: 25px; font-weight: bold; border: 2px solid #0E8A5F; border-radius: 6px; padding: 2px 8px;
   background: #FFFFFF; }
-#RectCabPagamentos { background: #37474F; border-top-left-radius: 10px; border-top-right-radius: 10px; }
-#RectCabPagamentos QLabel { color: #FFFFFF; font-size: 14px; font-weight: bold; }
-#RectFaltaPagar, #RectValorPago, #RectTroco { background: #546E7A; border-radius: 12px; }
-#lbCapFaltaPagar, #lbCapValorPago, #lbCapTroco { color: #ECEFF1; font-size: 18px; font-weight: bold; }
-#edtFaltaPagar, #edtValorPago, #edtTroco { color: #FFFFFF; font-size: 38px; font-weight: bold; background: transparent;
+#TabFundo #RectCabPagamentos { background: #37474F; border-top-left-radius: 10px; border-top-right-radius: 10px; }
+#TabFundo #RectCabPagamentos QLabel { color: #FFFFFF; font-size: 14px; font-weight: bold; }
+#TabFundo #RectFaltaPagar, #TabFundo #RectValorPago, #TabFundo #RectTroco { background: #546E7A; border-radius: 12px; }
+#TabFundo #lbCapFaltaPagar, #TabFundo #lbCapValorPago, #TabFundo #lbCapTroco { color: #ECEFF1; font-size: 18px; font-weight: bold; }
+#TabFundo #edtFaltaPagar, #TabFundo #edtValorPago, #TabFundo #edtTroco { color: #FFFFFF; font-size: 38px; font-weight: bold; background: transparent;
   border: none; }
-#RectTroco { background: #0E8A5F; }
-#lbAjudaPagamento { color: #455A64; font-size: 16px; }
+#TabFundo #RectTroco { background: #0E8A5F; }
+#TabFundo #lbAjudaPagamento { color: #455A64; font-size: 16px; }
 
-#RectTituloConsulta, #RectTituloConsulta2 { background: rgba(255, 255, 255, 150); border: none;
+#TabFundo #RectTituloConsulta, #TabFundo #RectTituloConsulta2 { background: rgba(255, 255, 255, 150); border: none;
   border-bottom: 3px solid #099B4B; }
-#lbTituloConsulta, #lbTituloConsulta2 { font-size: 70px; color: #01577D; font-weight: bold; }
-#RectConsulta, #RectConsulta2 { background: #B3DBD4; border: 6px solid #099B4B; border-radius: 15px; }
-#edtConsultaProduto, #edtConsulta2 { font-size: 60px; font-weight: bold; color: #01577D; border: none;
+#TabFundo #lbTituloConsulta, #TabFundo #lbTituloConsulta2 { font-size: 70px; color: #01577D; font-weight: bold; }
+#TabFundo #RectConsulta, #TabFundo #RectConsulta2 { background: #B3DBD4; border: 6px solid #099B4B; border-radius: 15px; }
+#TabFundo #edtConsultaProduto, #TabFundo #edtConsulta2 { font-size: 60px; font-weight: bold; color: #01577D; border: none;
   background: transparent; }
-#lbProdDescConsulta, #lbProdDescConsulta2 { font-size: 40px; color: #01577D; font-weight: bold; }
-#lbPrecoConsulta, #lbPrecoConsulta2 { font-size: 70px; color: #1F2A33; }
-#lbProdPrecoConsulta, #lbProdPrecoConsulta2 { font-size: 70px; color: #015722; font-weight: bold; }
+#TabFundo #lbProdDescConsulta, #TabFundo #lbProdDescConsulta2 { font-size: 40px; color: #01577D; font-weight: bold; }
+#TabFundo #lbPrecoConsulta, #TabFundo #lbPrecoConsulta2 { font-size: 70px; color: #1F2A33; }
+#TabFundo #lbProdPrecoConsulta, #TabFundo #lbProdPrecoConsulta2 { font-size: 70px; color: #015722; font-weight: bold; }
 
-#lbTituloPesqDesc { color: #0E1D64; }
-#edtPesqDesc { font-size: 20px; color: #0E1D64; background: #FFFFFF; border: 2px solid #0E1D64; border-radius: 4px;
+#TabFundo #lbTituloPesqDesc { color: #0E1D64; }
+#TabFundo #edtPesqDesc { font-size: 20px; color: #0E1D64; background: #FFFFFF; border: 2px solid #0E1D64; border-radius: 4px;
   padding: 0px 8px; }
-#ListViewPesqDesc { font-size: 20px; color: #1F2A33; background: #FFFFFF; alternate-background-color: #EEF5EC;
+#TabFundo #ListViewPesqDesc { font-size: 20px; color: #1F2A33; background: #FFFFFF; alternate-background-color: #EEF5EC;
   border: 2px solid #0E1D64; selection-background-color: #0E1D64; selection-color: #FFFFFF; }
-#ListViewPesqDesc QHeaderView::section { background: #0E1D64; color: #FFFFFF; font-size: 18px; font-weight: bold;
+#TabFundo #ListViewPesqDesc QHeaderView::section { background: #0E1D64; color: #FFFFFF; font-size: 18px; font-weight: bold;
   border: none; padding: 0px 6px; height: 32px; }
 )";
 
