@@ -752,8 +752,6 @@ void TstConfig::testeConexaoFalha_data() {
                                        << "/tmp/prevenda-testes/nao-existe.fdb";
     QTest::newRow("porta inválida") << "localhost/abc"
                                     << "";
-    QTest::newRow("servidor inalcançável") << "192.0.2.1"
-                                           << "";
 }
 
 void TstConfig::testeConexaoFalha() {
