@@ -278,6 +278,8 @@ void TfrmPrincipal::prepararItens() {
     grade->setFrameShape(QFrame::NoFrame);
     // Long codes keep their significant end in the narrow column.
     grade->setTextElideMode(Qt::ElideLeft);
+    // One line per cell: wrapping makes every cell lay its text out again on each repaint.
+    grade->setWordWrap(false);
     grade->setSelectionMode(QAbstractItemView::NoSelection);
     grade->setFocusPolicy(Qt::NoFocus);
     // The newest item is the one the operator looks for.
