@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -268,7 +269,9 @@ ExportaConsumo::Resultado ExportaConsumo::executar(const Entrada& entrada) {
             if (g == Gravacao::SemFichas) return r;
             if (g == Gravacao::NumeroOcupado && r.tentativas < maximoTentativas) {
                 ++r.tentativas;
-                QThread::msleep(QRandomGenerator::global()->bounded(5, 40));
+                // A terminal that keeps losing waits longer each time, so a busy neighbour cannot starve it.
+                const int teto = 40 * std::min(r.tentativas, 8);
+                QThread::msleep(QRandomGenerator::global()->bounded(5, teto));
                 continue;
             }
             // A server that went away mid-export is reconnected for the next attempt.

@@ -51,7 +51,7 @@ class ExportaConsumo {
     Resultado executar(const Entrada& entrada);
 
     // How many times a ticket number taken by another terminal is read again before giving up.
-    static constexpr int maximoTentativas = 10;
+    static constexpr int maximoTentativas = 30;
 
     // The statements as Telvo receives them.
     static QString sqlConsumo(int numero, const QString& ficcod, const QString& funcod, const QDate& data,

@@ -517,6 +517,7 @@ class Terminal : public QThread {
 
     int exportadas = 0;
     int tentativas = 0;
+    int maiorSequencia = 0;
     QStringList avisos;
     QString falha;
 
@@ -539,6 +540,7 @@ class Terminal : public QThread {
                     throw ErroSistema(local.ultimoErro().text());
                 const auto r = exporta.executar({7, QStringLiteral("N"), QStringLiteral("N")});
                 tentativas += r.tentativas;
+                maiorSequencia = std::max(maiorSequencia, r.tentativas);
                 if (r.marcadoLocal) ++exportadas;
             }
         } catch (const std::exception& e) {
@@ -595,9 +597,14 @@ void TstExporta::duasEstacoesAoMesmoTempo() {
     const qint64 ms = relogio.elapsed();
     QVERIFY2(a.falha.isEmpty(), qPrintable(a.falha));
     QVERIFY2(b.falha.isEmpty(), qPrintable(b.falha));
-    qInfo("100 exports from two terminals in %lld ms; ticket numbers retried %d + %d times", ms, a.tentativas,
-          b.tentativas);
+    qInfo("100 exports from two terminals in %lld ms; ticket numbers retried %d + %d times, at most %d in a "
+          "row for one sale",
+          ms, a.tentativas, b.tentativas, std::max(a.maiorSequencia, b.maiorSequencia));
 
+    for (const Terminal* t : {&a, &b})
+        for (const QString& aviso : t->avisos)
+            if (aviso != QLatin1String("Exportado Consumo com Sucesso!"))
+                qWarning("unexpected message: %s", qPrintable(aviso));
     QCOMPARE(a.exportadas, vendasPorTerminal);
     QCOMPARE(b.exportadas, vendasPorTerminal);
     QCOMPARE(a.avisos.count(QStringLiteral("Exportado Consumo com Sucesso!")), vendasPorTerminal);
