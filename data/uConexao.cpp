@@ -11,7 +11,9 @@ int g_esperaMs = 3000;
 constexpr int portaPadrao = 3050;
 } // namespace
 
-void Conexao::definirEsperaConexaoMs(int ms) { g_esperaMs = ms; }
+void Conexao::definirEsperaConexaoMs(int ms) {
+    g_esperaMs = ms;
+}
 
 Conexao::Conexao(const QString& nome) : m_nome(nome) {
     QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_nome);
@@ -20,13 +22,14 @@ Conexao::Conexao(const QString& nome) : m_nome(nome) {
 Conexao::~Conexao() {
     {
         QSqlDatabase d = QSqlDatabase::database(m_nome, false);
-        if (d.isOpen())
-            d.close();
+        if (d.isOpen()) d.close();
     }
     QSqlDatabase::removeDatabase(m_nome);
 }
 
-QSqlDatabase Conexao::db() const { return QSqlDatabase::database(m_nome, false); }
+QSqlDatabase Conexao::db() const {
+    return QSqlDatabase::database(m_nome, false);
+}
 
 void Conexao::definir(const QString& servidor, const QString& banco) {
     desconectar();
@@ -34,7 +37,9 @@ void Conexao::definir(const QString& servidor, const QString& banco) {
     m_banco = banco.trimmed();
 }
 
-bool Conexao::conectado() const { return db().isOpen(); }
+bool Conexao::conectado() const {
+    return db().isOpen();
+}
 
 bool Conexao::portaResponde(QString* erro) const {
     QString host = m_servidor;
@@ -62,8 +67,7 @@ bool Conexao::portaResponde(QString* erro) const {
 bool Conexao::tentarConectar(QString* erro) {
     QString motivo;
     QSqlDatabase d = db();
-    if (d.isOpen())
-        return true;
+    if (d.isOpen()) return true;
     if (m_servidor.isEmpty() || m_banco.isEmpty()) {
         motivo = QStringLiteral("Servidor ou banco de dados não configurado");
     } else if (portaResponde(&motivo)) {
@@ -79,35 +83,36 @@ bool Conexao::tentarConectar(QString* erro) {
         d.setDatabaseName(m_banco);
         d.setUserName(QStringLiteral("SYSDBA"));
         d.setPassword(Plataforma::senhaBanco());
-        if (d.open())
-            return true;
+        if (d.open()) return true;
         motivo = d.lastError().text();
     }
     if (erro)
-        *erro = QStringLiteral("Não foi possível conectar ao banco %1 em %2: %3").arg(m_banco, m_servidor, motivo);
+        *erro = QStringLiteral("Não foi possível conectar ao banco %1 em %2: %3")
+                    .arg(m_banco, m_servidor, motivo);
     return false;
 }
 
 void Conexao::conectar() {
     QString erro;
-    if (!tentarConectar(&erro))
-        throw ErroSistema(erro);
+    if (!tentarConectar(&erro)) throw ErroSistema(erro);
 }
 
 void Conexao::desconectar() {
     QSqlDatabase d = db();
-    if (d.isOpen())
-        d.close();
+    if (d.isOpen()) d.close();
+}
+
+bool Conexao::prepararComando() {
+    m_erro = QSqlError();
+    QString erro;
+    if (tentarConectar(&erro)) return true;
+    m_erro = QSqlError(erro, {}, QSqlError::ConnectionError);
+    return false;
 }
 
 bool Conexao::abrir(const QString& sql, QVector<QSqlRecord>* linhas, const QVariant& parametro) {
     linhas->clear();
-    m_erro = QSqlError();
-    QString erro;
-    if (!tentarConectar(&erro)) {
-        m_erro = QSqlError(erro, {}, QSqlError::ConnectionError);
-        return false;
-    }
+    if (!prepararComando()) return false;
     bool ok;
     {
         QSqlQuery q(db());
@@ -137,10 +142,8 @@ bool Conexao::abrir(const QString& sql, QVector<QSqlRecord>* linhas, const QVari
                 r.setValue(i, q.value(i));
             linhas->append(r);
         }
-        if (ok && q.lastError().isValid())
-            ok = false;
-        if (!ok)
-            m_erro = q.lastError();
+        if (ok && q.lastError().isValid()) ok = false;
+        if (!ok) m_erro = q.lastError();
     } // the query ends here, and with it its transaction
     if (!ok) {
         linhas->clear();
@@ -150,21 +153,14 @@ bool Conexao::abrir(const QString& sql, QVector<QSqlRecord>* linhas, const QVari
 }
 
 bool Conexao::executar(const QString& sql) {
-    m_erro = QSqlError();
-    QString erro;
-    if (!tentarConectar(&erro)) {
-        m_erro = QSqlError(erro, {}, QSqlError::ConnectionError);
-        return false;
-    }
+    if (!prepararComando()) return false;
     bool ok;
     {
         QSqlQuery q(db());
         ok = q.exec(sql);
-        if (!ok)
-            m_erro = q.lastError();
+        if (!ok) m_erro = q.lastError();
     }
-    if (!ok)
-        verificarPerda();
+    if (!ok) verificarPerda();
     return ok;
 }
 
@@ -176,8 +172,7 @@ void Conexao::verificarPerda() {
             QSqlQuery q(d);
             vivo = q.exec(QStringLiteral("select 1 from rdb$database")) && q.next();
         }
-        if (vivo)
-            return;
+        if (vivo) return;
         d.close();
     }
     tentarConectar(nullptr);

@@ -3,14 +3,14 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QVariant>
 #include <QString>
+#include <QVariant>
 #include <QVector>
 
 // One Firebird connection over TCP. Every statement runs in its own short transaction that ends before
 // the call returns, so no snapshot is held between two operator commands.
 class Conexao {
-public:
+  public:
     explicit Conexao(const QString& nome);
     ~Conexao();
     Conexao(const Conexao&) = delete;
@@ -42,8 +42,10 @@ public:
     // Longest wait for the server's port before the client library is asked to connect.
     static void definirEsperaConexaoMs(int ms);
 
-private:
+  private:
     bool portaResponde(QString* erro) const;
+    // Clears the last error and connects if needed; a failure to connect becomes the last error.
+    bool prepararComando();
 
     QString m_nome;
     QString m_servidor;

@@ -108,13 +108,6 @@ const char* const estilo = R"(
   border: none; padding: 0px 6px; height: 32px; }
 )";
 
-// Money boxes show Brazilian numbers whatever the machine's locale.
-QLocale localeBrasil() {
-    QLocale l(QLocale::Portuguese, QLocale::Brazil);
-    l.setNumberOptions(QLocale::OmitGroupSeparator);
-    return l;
-}
-
 } // namespace
 
 // The pictures of the window live in the static library; its resources must be registered by hand.
@@ -186,6 +179,8 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent) : QWidget(parent), ui(new Ui::Tfrm
     connect(ui->TabFundo, &QStackedWidget::currentChanged, this, &TfrmPrincipal::aoMudarPaginaFundo);
 
     prepararItens();
+    prepararPagamento();
+    prepararEspelho();
     prepararConsultas();
 
     // A database that cannot be reached at start-up must not leave the window half made: the error is
@@ -216,16 +211,6 @@ void TfrmPrincipal::prepararVisual() {
     titulo.setBold(true);
     ui->lbTituloPesqDesc->setFont(titulo);
 
-    ui->edtValorPag->setLocale(localeBrasil());
-    ui->edtValorPag->setDecimals(2);
-    ui->edtValorPag->setRange(0, 100000);
-    ui->edtValorPag->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    ui->edtValorPag->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ui->edtCodFormaPagament->setMaxLength(3);
-    ui->edtCodFormaPagament->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ui->edtCodFormaPagament->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,3}")), ui->edtCodFormaPagament));
-    ui->edtCodFormaPagament->setInputMethodHints(Qt::ImhDigitsOnly);
     ui->RectGridEspelho1->hide();
     ui->MultiView1->hide();
 

@@ -43,7 +43,6 @@ QSqlRecord linhaVaziaEspelho() {
 } // namespace
 
 void TfrmPrincipal::prepararEspelho() {
-    if (m_modeloEspelho) return;
     using Col = TModeloDataset::Coluna;
     using F = TModeloDataset::Formato;
     const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
@@ -96,7 +95,6 @@ void TfrmPrincipal::finalizaVenda() {
 }
 
 void TfrmPrincipal::MantenUltimoCupom() {
-    prepararEspelho();
     ui->RectGridVendasItens1->hide();
     ui->RectGridEspelho1->show();
 

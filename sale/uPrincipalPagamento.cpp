@@ -38,17 +38,15 @@ void TfrmPrincipal::prepararPagamento() {
     ui->edtCodFormaPagament->setMaxLength(3);
     ui->edtCodFormaPagament->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui->edtCodFormaPagament->setInputMethodHints(Qt::ImhDigitsOnly);
-    if (!ui->edtCodFormaPagament->validator())
-        ui->edtCodFormaPagament->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]{0,3}")), ui->edtCodFormaPagament));
-    if (ui->edtValorPag->locale() != localeValores()) ui->edtValorPag->setLocale(localeValores());
+    ui->edtCodFormaPagament->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,3}")), ui->edtCodFormaPagament));
+    ui->edtValorPag->setLocale(localeValores());
     ui->edtValorPag->setDecimals(2);
     ui->edtValorPag->setRange(0, 100000);
     ui->edtValorPag->setButtonSymbols(QAbstractSpinBox::NoButtons);
     ui->edtValorPag->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    if (m_modeloPagamentos && m_modeloPagamentos->dataset() == &DM->qryPagamento) return;
-    delete m_modeloPagamentos;
+    if (!DM) return;
     using Col = TModeloDataset::Coluna;
     using F = TModeloDataset::Formato;
     const Qt::Alignment direita = Qt::AlignRight | Qt::AlignVCenter;
@@ -76,7 +74,6 @@ void TfrmPrincipal::prepararPagamento() {
 void TfrmPrincipal::executaSubTotal() {
     if (ui->TabControl1->currentIndex() != 0) return;
     if (!DM->qryItemVenda.ativo() || DM->qryItemVenda.contagem() < 1) return;
-    prepararPagamento();
     m_codFormaPagamento = -1;
     m_nomeFormaPagamento.clear();
     m_pagamentoCoberto = false;
