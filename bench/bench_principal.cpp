@@ -1,3 +1,4 @@
+#include "bench/apoio_bench.h"
 #include "data/uConexao.h"
 #include "data/uDM.h"
 #include "data/uDMimport.h"
@@ -73,11 +74,6 @@ void esperar(int ms) {
     QEventLoop laco;
     QTimer::singleShot(ms, &laco, &QEventLoop::quit);
     laco.exec();
-}
-
-double mediana(QVector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 // One test environment for the whole run: the start-up runs on the demo data, then the catalogue grows.
@@ -239,11 +235,5 @@ BENCHMARK(BM_TeclaAteLista)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_amb.reset(); // the data modules go before the application
-    return 0;
+    return executarBenchmarks(argc, argv, [] { g_amb.reset(); });
 }

@@ -1,3 +1,4 @@
+#include "bench/apoio_bench.h"
 #include "data/uDM.h"
 #include "data/uDMimport.h"
 #include "data/uFuncao.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int linhasPorVenda = 200;
 const QStringList codigos{"131", "124", "141", "150", "123", "136", "12345", "1"};
-
-double mediana(QVector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Median, 95th percentile, and the medians of the first and last 20 lines, in microseconds.
 void informar(benchmark::State& state, const QString& nome, QVector<double> tempos) {
@@ -143,10 +139,5 @@ BENCHMARK(BM_VendaDe200Linhas)->Iterations(linhasPorVenda)->UseManualTime()->Uni
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return executarBenchmarks(argc, argv);
 }
