@@ -5,6 +5,7 @@
 #include "data/uFirebirdCliente.h"
 #include "data/uLog.h"
 #include "data/uPlataforma.h"
+#include "data/uPreparado.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -106,12 +108,15 @@ class Sentinela {
     }
 
     void armar(const std::shared_ptr<Conexao::Vigia::Alarme>& a) {
+        bool acordar;
         {
             std::lock_guard<std::mutex> l(m_trava);
             m_alarmes.push_back(a);
             if (!m_linha.joinable()) m_linha = std::thread([this] { vigiar(); });
+            // Every statement arms one: waking the watcher each time would cost more than most statements.
+            acordar = a->prazo < m_proximaVolta;
         }
-        m_sinal.notify_all();
+        if (acordar) m_sinal.notify_all();
     }
 
     void desarmar(const std::shared_ptr<Conexao::Vigia::Alarme>& a) {
@@ -141,6 +146,7 @@ class Sentinela {
                 if (a->estagio == 0) proximo = std::min(proximo, a->prazo);
                 if (a->estagio == 1) proximo = std::min(proximo, a->corte);
             }
+            m_proximaVolta = proximo;
             m_sinal.wait_until(l, proximo);
         }
     }
@@ -149,6 +155,8 @@ class Sentinela {
     std::condition_variable m_sinal;
     std::vector<std::shared_ptr<Conexao::Vigia::Alarme>> m_alarmes;
     std::thread m_linha;
+    // When the watcher wakes next by itself.
+    std::chrono::steady_clock::time_point m_proximaVolta = std::chrono::steady_clock::time_point::max();
     bool m_fim = false;
 };
 
@@ -189,13 +197,35 @@ void Conexao::esquecerSenhasRecusadas() {
     g_respostas.clear();
 }
 
-Conexao::Conexao(const QString& nome) : m_nome(nome) {
+// The statements prepared on one session, by their text.
+struct Conexao::Preparados {
+    quint64 sessao = 0;
+    isc_db_handle handle = 0;
+    std::unordered_map<QString, std::unique_ptr<Preparado>> comandos;
+};
+
+// One transaction of the client library on the connection's session, and what went wrong in it.
+struct Conexao::Lote::Estado {
+    isc_db_handle db = 0;
+    isc_tr_handle tr = 0;
+    // The watch of the call that failed and its statement, for the handling of the failure.
+    std::unique_ptr<Vigia> vigiaFalha;
+    QString sqlFalha;
+    bool falhou = false;
+    // Failed on the client's side (parameters that do not fit): the session is not in question.
+    bool falhaLocal = false;
+    // A watch stepped in after its call had ended: the cancel may still be on its way.
+    bool cancelouTarde = false;
+};
+
+Conexao::Conexao(const QString& nome) : m_nome(nome), m_preparados(std::make_unique<Preparados>()) {
     QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), m_nome);
 }
 
 Conexao::~Conexao() {
     {
         QSqlDatabase d = QSqlDatabase::database(m_nome, false);
+        descartarPreparados(d.isOpen());
         if (d.isOpen()) d.close();
     }
     QSqlDatabase::removeDatabase(m_nome);
@@ -331,6 +361,7 @@ bool Conexao::tentarConectar(QString* erro) {
         d.setUserName(QStringLiteral("SYSDBA"));
         d.setPassword(senha);
         if (d.open()) {
+            ++m_sessao;
             if (m_perdida) Log::conexaoRestabelecida(m_nome);
             m_perdida = false;
             m_ultimaFalhaConexao.clear();
@@ -352,6 +383,7 @@ void Conexao::conectar() {
 
 void Conexao::desconectar() {
     QSqlDatabase d = db();
+    descartarPreparados(d.isOpen());
     if (d.isOpen()) d.close();
 }
 
@@ -394,6 +426,7 @@ Conexao::Falha Conexao::tratarFalha(const QString& sql, const Vigia& vigia) {
         if (vigia.cortou()) {
             Log::conexaoPerdida(m_nome, texto);
             m_perdida = true;
+            descartarPreparados(false);
             desconectar();
             return Falha::ConexaoPerdida;
         }
@@ -406,6 +439,7 @@ Conexao::Falha Conexao::tratarFalha(const QString& sql, const Vigia& vigia) {
     esquecerResposta(m_servidor);
     Log::conexaoPerdida(m_nome, m_erro.databaseText().isEmpty() ? m_erro.text() : m_erro.databaseText());
     m_perdida = true;
+    descartarPreparados(false);
     desconectar();
     const QSqlError original = m_erro;
     const bool voltou = tentarConectar(nullptr);
@@ -512,7 +546,161 @@ bool Conexao::reconectarSePerdida() {
                                     : motivo.isValid()               ? motivo.text()
                                                                      : QStringLiteral("sem resposta"));
         m_perdida = true;
+        descartarPreparados(false);
         d.close();
     }
     return tentarConectar(nullptr);
+}
+
+namespace {
+
+QSqlError erroDoCliente(const ISC_STATUS* status, const QString& onde) {
+    const long codigo = isc_sqlcode(status);
+    // SQL code -902 is the session's own failure, as the driver reports it.
+    return QSqlError(onde, Firebird::textoStatus(status),
+                     codigo == -902 ? QSqlError::ConnectionError : QSqlError::StatementError,
+                     QString::number(codigo));
+}
+
+const char tpbEscrita[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                           isc_tpb_wait};
+// Read only and read committed: the server counts it as committed from its start, so it holds nothing back.
+const char tpbLeitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                           isc_tpb_nowait};
+
+} // namespace
+
+void Conexao::descartarPreparados(bool sessaoViva) {
+    for (auto& [sql, comando] : m_preparados->comandos) {
+        if (sessaoViva && m_preparados->handle == Firebird::handleDe(db()))
+            comando->liberar();
+        else
+            comando->esquecer();
+    }
+    m_preparados->comandos.clear();
+    m_preparados->handle = 0;
+}
+
+Preparado* Conexao::preparado(const QString& sql, Lote::Estado& estado) {
+    Preparados& p = *m_preparados;
+    if (p.sessao != m_sessao || p.handle != estado.db) {
+        // A session opened since: what was prepared went with the old one.
+        for (auto& [texto, comando] : p.comandos)
+            comando->esquecer();
+        p.comandos.clear();
+        p.sessao = m_sessao;
+        p.handle = estado.db;
+    }
+    auto it = p.comandos.find(sql);
+    if (it != p.comandos.end() && it->second->preparado()) return it->second.get();
+    auto comando = std::make_unique<Preparado>(sql);
+    ISC_STATUS_ARRAY status{};
+    auto vigia = std::make_unique<Vigia>(*this);
+    if (!comando->preparar(&estado.db, &estado.tr, status)) {
+        m_erro = erroDoCliente(status, QStringLiteral("Não foi possível preparar o comando"));
+        estado.falhou = true;
+        estado.vigiaFalha = std::move(vigia);
+        estado.sqlFalha = sql;
+        return nullptr;
+    }
+    if (vigia->cancelou()) estado.cancelouTarde = true;
+    Preparado* r = comando.get();
+    p.comandos[sql] = std::move(comando);
+    return r;
+}
+
+bool Conexao::Lote::executar(const QString& sql, const QVariantList& parametros, Linha* linha) {
+    if (linha) linha->clear();
+    if (m_estado.falhou) return false;
+    Preparado* comando = m_conexao.preparado(sql, m_estado);
+    if (!comando) return false;
+    QString erro;
+    if (!comando->definirParametros(parametros, &erro)) {
+        m_conexao.m_erro = QSqlError(erro, {}, QSqlError::StatementError);
+        Log::erroBanco(m_conexao.m_nome, m_conexao.m_erro, sql);
+        m_estado.falhou = true;
+        m_estado.falhaLocal = true;
+        return false;
+    }
+    ISC_STATUS_ARRAY status{};
+    bool achou = false;
+    auto vigia = std::make_unique<Vigia>(m_conexao);
+    if (!comando->executar(&m_estado.tr, status, &achou)) {
+        m_conexao.m_erro = erroDoCliente(status, QStringLiteral("Não foi possível executar o comando"));
+        m_estado.falhou = true;
+        m_estado.vigiaFalha = std::move(vigia);
+        m_estado.sqlFalha = sql;
+        return false;
+    }
+    if (vigia->cancelou()) m_estado.cancelouTarde = true;
+    if (achou && linha) *linha = comando->linha();
+    return true;
+}
+
+bool Conexao::emTransacao(bool leitura, const std::function<bool(Lote&)>& trabalho) {
+    for (int tentativa = 0;; ++tentativa) {
+        if (!prepararComando()) return false;
+        Lote::Estado estado;
+        estado.db = Firebird::handleDe(db());
+        Lote lote(*this, estado);
+        bool chegouAoCommit = false;
+        bool desistiu = false;
+        {
+            ISC_STATUS_ARRAY status{};
+            auto vigia = std::make_unique<Vigia>(*this);
+            isc_start_transaction(status, &estado.tr, 1, &estado.db,
+                                  short(leitura ? sizeof tpbLeitura : sizeof tpbEscrita),
+                                  leitura ? tpbLeitura : tpbEscrita);
+            if (Firebird::falhou(status)) {
+                estado.tr = 0;
+                m_erro = erroDoCliente(status, QStringLiteral("Não foi possível iniciar a transação"));
+                estado.falhou = true;
+                estado.vigiaFalha = std::move(vigia);
+                estado.sqlFalha = QStringLiteral("(início da transação)");
+            }
+        }
+        if (!estado.falhou) desistiu = !trabalho(lote) && !estado.falhou;
+        if (!estado.falhou && !desistiu) {
+            ISC_STATUS_ARRAY status{};
+            auto vigia = std::make_unique<Vigia>(*this);
+            isc_commit_transaction(status, &estado.tr);
+            if (Firebird::falhou(status)) {
+                m_erro = erroDoCliente(status, QStringLiteral("Não foi possível confirmar a transação"));
+                estado.falhou = true;
+                chegouAoCommit = true;
+                estado.vigiaFalha = std::move(vigia);
+                estado.sqlFalha = QStringLiteral("(confirmação da transação)");
+            } else {
+                estado.tr = 0;
+                if (vigia->cancelou()) estado.cancelouTarde = true;
+            }
+        }
+        if (estado.tr) {
+            ISC_STATUS_ARRAY status{};
+            Vigia vigia(*this, limiteSondaMs);
+            isc_rollback_transaction(status, &estado.tr);
+            // A session that is gone took the transaction with it; the handle is only the client's.
+            estado.tr = 0;
+        }
+        if (!estado.falhou) {
+            // A cancel that reached the server after its call ended would stop the next call: spend it.
+            if (estado.cancelouTarde) conexaoViva();
+            return !desistiu;
+        }
+        if (estado.falhaLocal) return false;
+        const Falha f = tratarFalha(estado.sqlFalha, *estado.vigiaFalha);
+        // Before its commit the work never happened on a session that died; a read may always run again.
+        if (f == Falha::ConexaoVoltou && (leitura || !chegouAoCommit) && tentativa == 0) continue;
+        return false;
+    }
+}
+
+bool Conexao::executarEmTransacao(const std::function<bool(Lote&)>& trabalho) {
+    return emTransacao(false, trabalho);
+}
+
+Conexao::Leitura Conexao::lerLinha(const QString& sql, const QVariantList& parametros, Linha* linha) {
+    if (!emTransacao(true, [&](Lote& lote) { return lote.executar(sql, parametros, linha); }))
+        return Leitura::Falha;
+    return linha->isEmpty() ? Leitura::Nenhuma : Leitura::Linha;
 }

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
+
+class Preparado;
 
 // One Firebird connection over TCP. Every statement runs in its own short transaction that ends before
 // the call returns, so no snapshot is held between two operator commands.
@@ -39,6 +42,36 @@ class Conexao {
     // A statement committed on its own. False on any failure, also when the outcome is unknown.
     bool executar(const QString& sql);
     QSqlError ultimoErro() const { return m_erro; }
+
+    // Statements prepared once through the client library and kept while the session lives (prepared again on
+    // the next session after a reconnect), so that running one again is a single exchange with the server and
+    // the driver never looks the column layout up. Parameters: texts (the server converts them to the
+    // column's type, as it does a literal), whole numbers, null. Values read: see Preparado::linha().
+    using Linha = QVector<QVariant>;
+    class Lote {
+      public:
+        // Runs one statement of the work. A select reads its one row (at most one) into *linha, left empty
+        // when there is none; an insert with RETURNING its returned row. False on failure: the work then
+        // returns false at once.
+        bool executar(const QString& sql, const QVariantList& parametros = {}, Linha* linha = nullptr);
+
+      private:
+        friend class Conexao;
+        struct Estado;
+        explicit Lote(Conexao& conexao, Estado& estado) : m_conexao(conexao), m_estado(estado) {}
+        Conexao& m_conexao;
+        Estado& m_estado;
+    };
+    // The work's statements in one transaction of their own (read committed), committed when the work returns
+    // true and rolled back otherwise: nothing stays open after the call. Every call to the server is watched
+    // (Vigia) and every failure logged. A work that failed before its commit on a connection that was lost
+    // and came back runs once more (the server rolled it back), so it must only set what it may set twice.
+    // False on any failure, also when the commit's outcome is unknown; ultimoErro() says why.
+    bool executarEmTransacao(const std::function<bool(Lote&)>& trabalho);
+    // A select of at most one row, in a short read-only transaction; run once more when the connection was
+    // lost under it and came back.
+    enum class Leitura { Linha, Nenhuma, Falha };
+    Leitura lerLinha(const QString& sql, const QVariantList& parametros, Linha* linha);
 
     // After a failed statement: when the server went away, drop the dead connection and try to open a
     // new one, so that the next command works once the server is back.
@@ -94,6 +127,12 @@ class Conexao {
     // A trivial read; when it fails, what the server or the client said, in *erro.
     bool conexaoViva(QSqlError* erro = nullptr);
     void registrarFalhaConexao(const QString& erro);
+    bool emTransacao(bool leitura, const std::function<bool(Lote&)>& trabalho);
+    // The prepared statement of this text on the current session; null (with the error set) on failure.
+    Preparado* preparado(const QString& sql, Lote::Estado& estado);
+    // Drops the prepared statements: freed on the server while the session lives, only forgotten when it is
+    // gone.
+    void descartarPreparados(bool sessaoViva);
 
     QString m_nome;
     QString m_servidor;
@@ -103,4 +142,9 @@ class Conexao {
     // A loss was logged and the next successful connection is logged as its end.
     bool m_perdida = false;
     QString m_ultimaFalhaConexao;
+
+    struct Preparados;
+    std::unique_ptr<Preparados> m_preparados;
+    // Counts the sessions opened, so that statements of an earlier one are never run on a later one.
+    quint64 m_sessao = 0;
 };

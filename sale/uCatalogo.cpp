@@ -16,25 +16,36 @@ QString texto(const QSqlRecord& r, const char* campo) {
     return s;
 }
 
+QString semBrancosAoFim(QString s) {
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
 } // namespace
 
 ResultadoBusca Catalogo::buscarProduto(const QString& codigoDigitado, Produto* produto) {
-    QString codigo = zeroEsquerda(codigoDigitado, 14);
-    QVector<QSqlRecord> linhas;
-    if (!m_cat.abrir(QStringLiteral("select PROCODAUX , PROCOD from PRODUTOAUX where PROCODAUX = ") +
-                         Sql::texto(codigo),
-                     &linhas))
+    const QString codigo = zeroEsquerda(codigoDigitado, 14);
+    // The catalogue's codes are 14 characters: a longer text names no product (and would not fit the
+    // statement's parameter).
+    if (codigo.size() > 64) return ResultadoBusca::NaoEncontrado;
+    // One statement for both tries: an auxiliary code names its product; otherwise the text is the product
+    // code itself. produtoaux's procod is never null, so a found auxiliary code never falls back.
+    static const QString sql = QStringLiteral(
+        "select p.procod, p.prodes, p.proprc1 from produto p where p.procod = coalesce((select a.procod from "
+        "produtoaux a where a.procodaux = cast(? as varchar(64))), cast(? as varchar(64)))");
+    Conexao::Linha r;
+    switch (m_cat.lerLinha(sql, {codigo, codigo}, &r)) {
+    case Conexao::Leitura::Falha:
         return ResultadoBusca::Erro;
-    if (!linhas.isEmpty()) codigo = texto(linhas.first(), "PROCOD");
-    if (!m_cat.abrir(QStringLiteral("select procod, prodes, prounid, proprc1 from produto where PROCOD = ") +
-                         Sql::texto(codigo),
-                     &linhas))
-        return ResultadoBusca::Erro;
-    if (linhas.isEmpty()) return ResultadoBusca::NaoEncontrado;
-    const QSqlRecord& r = linhas.first();
-    produto->procod = texto(r, "PROCOD");
-    produto->prodes = texto(r, "PRODES");
-    produto->preco = Moeda::deVariant(r.value(QStringLiteral("PROPRC1")));
+    case Conexao::Leitura::Nenhuma:
+        return ResultadoBusca::NaoEncontrado;
+    case Conexao::Leitura::Linha:
+        break;
+    }
+    produto->procod = semBrancosAoFim(r.value(0).toString());
+    produto->prodes = semBrancosAoFim(r.value(1).toString());
+    produto->preco = Moeda::deVariant(r.value(2));
     return ResultadoBusca::Encontrado;
 }
 
@@ -54,9 +65,10 @@ ResultadoBusca Catalogo::buscarFormaPagamento(int codigo, FormaPagamento* forma)
 
 ResultadoBusca Catalogo::buscarFuncionario(const QString& codigoDigitado, Funcionario* funcionario) {
     QVector<QSqlRecord> linhas;
-    if (!m_cat.abrir(QStringLiteral("select funcod, fundes from funcionario where funinativo ='N' and funcod = ") +
-                         Sql::texto(zeroEsquerda(codigoDigitado, 6)),
-                     &linhas))
+    if (!m_cat.abrir(
+            QStringLiteral("select funcod, fundes from funcionario where funinativo ='N' and funcod = ") +
+                Sql::texto(zeroEsquerda(codigoDigitado, 6)),
+            &linhas))
         return ResultadoBusca::Erro;
     if (linhas.isEmpty()) return ResultadoBusca::NaoEncontrado;
     funcionario->codigo = texto(linhas.first(), "FUNCOD").trimmed();

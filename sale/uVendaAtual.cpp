@@ -25,8 +25,8 @@ QVariant comoNaLista(const QVariant& modelo, Moeda valor, bool quantidade = fals
 }
 
 // Puts the line just written at the end of the list from the values of its insert, so a long sale neither
-// re-reads all its lines nor sends one more statement per item. Falls back (false) whenever the list is not the
-// plain list of this sale up to the line before.
+// re-reads all its lines nor sends one more statement per item. Falls back (false) whenever the list is not
+// the plain list of this sale up to the line before.
 bool acrescentaLinha(TDataset& itens, int venda, int item, const QString& procod, const QString& prodes,
                      const CalculoVenda::Linha& linha) {
     if (!itens.ativo() || itens.vazio()) return false;
@@ -42,8 +42,10 @@ bool acrescentaLinha(TDataset& itens, int venda, int item, const QString& procod
     nova.setValue(QStringLiteral("PRODID"),
                   procod.leftJustified(modelo.value(QStringLiteral("PRODID")).toString().size(), QChar(' ')));
     nova.setValue(QStringLiteral("PRODNOME"), prodes);
-    nova.setValue(QStringLiteral("QTDADE"), comoNaLista(modelo.value(QStringLiteral("QTDADE")), linha.quantidade, true));
-    nova.setValue(QStringLiteral("VALORUN"), comoNaLista(modelo.value(QStringLiteral("VALORUN")), linha.preco));
+    nova.setValue(QStringLiteral("QTDADE"),
+                  comoNaLista(modelo.value(QStringLiteral("QTDADE")), linha.quantidade, true));
+    nova.setValue(QStringLiteral("VALORUN"),
+                  comoNaLista(modelo.value(QStringLiteral("VALORUN")), linha.preco));
     nova.setValue(QStringLiteral("VALORTOTALPROD"),
                   comoNaLista(modelo.value(QStringLiteral("VALORTOTALPROD")), linha.total));
     itens.acrescentarLinha(nova);
@@ -113,19 +115,9 @@ bool VendaAtual::cancelarVendaPendente() {
     return true;
 }
 
-bool VendaAtual::abrirVenda(int vendedor, int idCaixa, const QDateTime& agora) {
-    TDataset& venda = *m_lig.venda;
-    const bool abriu = m_lig.local->executar(
-        QStringLiteral("insert into vendas (data, hora, vdd, idcaixa, statusvenda) values (") +
-        Sql::data(agora.date()) + QStringLiteral(", ") + Sql::hora(agora.time()) + QStringLiteral(", ") +
-        Sql::inteiro(vendedor) + QStringLiteral(", ") + Sql::inteiro(idCaixa) + QStringLiteral(", 'A')"));
-    if (abriu) venda.atualizar();
-    return abriu && venda.ativo() && !venda.vazio();
-}
-
-VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString& valorBalanca, const QString& modo,
-                                           const QString& quantidade, int vendedor, int idCaixa,
-                                           const QDateTime& agora) {
+VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString& valorBalanca,
+                                           const QString& modo, const QString& quantidade, int vendedor,
+                                           int idCaixa, const QDateTime& agora) {
     Item r;
     const bool porPreco = valorBalanca != QLatin1String("0") && modo != QLatin1String("K");
     if (!porPreco) {
@@ -135,7 +127,8 @@ VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString
             return r;
         }
     }
-    const auto linha = CalculoVenda::calculaLinha(produto.preco.value_or(Moeda()), valorBalanca, modo, quantidade);
+    const auto linha =
+        CalculoVenda::calculaLinha(produto.preco.value_or(Moeda()), valorBalanca, modo, quantidade);
     if (!linha) {
         r.resultado = ResultadoItem::SemPreco;
         return r;
@@ -147,33 +140,60 @@ VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString
     }
 
     TDataset& venda = *m_lig.venda;
+    TDataset& itens = *m_lig.itens;
     if (!venda.ativo()) venda.abrir();
-    if (venda.vazio()) {
-        // Without an open sale the line would hang under a number that names no sale.
-        if (!abrirVenda(vendedor, idCaixa, agora)) {
+    // Without an open sale the line opens one, in the same transaction: a line never hangs under a number
+    // that names no sale, and a sale is never opened without its first line.
+    const bool abrir = venda.vazio();
+    if (!abrir) {
+        m_idVenda = static_cast<int>(venda.inteiro(QStringLiteral("VENDAID")));
+        // A sale found open after its row was written but not read back starts at line 1 too.
+        if (m_proximoItem < 1) m_proximoItem = 1;
+    }
+
+    const int item = abrir ? 1 : m_proximoItem;
+    int idVenda = m_idVenda;
+    bool gravou = m_lig.local->executarEmTransacao([&](Conexao::Lote& lote) {
+        if (abrir) {
+            Conexao::Linha nova;
+            if (!lote.executar(
+                    QStringLiteral("insert into vendas (data, hora, vdd, idcaixa, statusvenda) values "
+                                   "(?, ?, ?, ?, 'A') returning VENDAID"),
+                    {Sql::textoData(agora.date()), Sql::textoHora(agora.time()), vendedor, idCaixa}, &nova) ||
+                nova.isEmpty())
+                return false;
+            idVenda = nova.at(0).toInt();
+        }
+        // The values go as the texts the columns keep (three decimals for the quantity, two for money), so
+        // the server stores exactly what the list shows.
+        return lote.executar(
+            QStringLiteral("insert into vendaitem (vendaid, venda_item_id, prodid, qtdade, valorun, "
+                           "VALORTOTALPROD, prodnome) values (?, ?, ?, ?, ?, ?, ?)"),
+            {idVenda, item, produto.procod, Sql::decimal3(linha->quantidade), Sql::decimal2(linha->preco),
+             Sql::decimal2(linha->total), produto.prodes});
+    });
+
+    if (abrir) {
+        // Read back in every case: a commit whose answer was lost may still have opened the sale with its
+        // line.
+        venda.atualizar();
+        if (!venda.ativo() || venda.vazio()) {
             r.resultado = ResultadoItem::VendaNaoAberta;
             return r;
         }
         r.abriuVenda = true;
-        m_proximoItem = 1;
+        m_idVenda = static_cast<int>(venda.inteiro(QStringLiteral("VENDAID")));
+        Log::vendaAberta(m_idVenda);
+        // A list already open followed its sale and holds the first line; otherwise it is read now.
+        if (!itens.ativo()) itens.abrir();
+        gravou = itens.localizar(QStringLiteral("VENDA_ITEM_ID"), item);
+        m_proximoItem = item + 1;
+        r.resultado = gravou ? ResultadoItem::Gravado : ResultadoItem::ItemNaoGravado;
+        return r;
     }
-    m_idVenda = static_cast<int>(venda.inteiro(QStringLiteral("VENDAID")));
-    if (r.abriuVenda) Log::vendaAberta(m_idVenda);
-    // A sale found open after its row was written but not read back starts at line 1 too.
-    if (m_proximoItem < 1) m_proximoItem = 1;
-
-    const int item = m_proximoItem;
-    bool gravou = m_lig.local->executar(
-        QStringLiteral("insert into vendaitem (vendaid, venda_item_id, prodid, qtdade, valorun, VALORTOTALPROD, "
-                       "prodnome) values (") +
-        Sql::inteiro(m_idVenda) + QStringLiteral(", ") + Sql::inteiro(item) + QStringLiteral(", ") +
-        Sql::texto(produto.procod) + QStringLiteral(", ") + Sql::decimal3(linha->quantidade) + QStringLiteral(", ") +
-        Sql::decimal2(linha->preco) + QStringLiteral(", ") + Sql::decimal2(linha->total) + QStringLiteral(", ") +
-        Sql::texto(produto.prodes) + QStringLiteral(")"));
     // The number is spent even when the insert failed: its outcome may be unknown.
     ++m_proximoItem;
 
-    TDataset& itens = *m_lig.itens;
     if (!gravou || !acrescentaLinha(itens, m_idVenda, item, produto.procod, produto.prodes, *linha)) {
         if (itens.ativo())
             itens.atualizar();
@@ -187,8 +207,9 @@ VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString
 }
 
 bool VendaAtual::excluirItem(qint64 venda, qint64 item) {
-    return m_lig.local->executar(QStringLiteral("delete from vendaitem where VENDA_ITEM_ID =") + Sql::inteiro(item) +
-                                 QStringLiteral(" and VENDAID = ") + Sql::inteiro(venda));
+    return m_lig.local->executar(QStringLiteral("delete from vendaitem where VENDA_ITEM_ID =") +
+                                 Sql::inteiro(item) + QStringLiteral(" and VENDAID = ") +
+                                 Sql::inteiro(venda));
 }
 
 void VendaAtual::recarregar() {
@@ -217,7 +238,8 @@ bool VendaAtual::iniciarPagamento() {
         pagamentos.abrir();
     const Moeda subtotal = subTotal().value_or(Moeda());
     m_valorPago = pagoGravado();
-    // Lines taken off after a payment can leave more stored than the sale now costs: the difference is change.
+    // Lines taken off after a payment can leave more stored than the sale now costs: the difference is
+    // change.
     m_pagamentoCoberto = !m_valorPago.zero() && m_valorPago >= subtotal;
     m_faltaPagar = m_pagamentoCoberto ? Moeda() : subtotal - m_valorPago;
     m_troco = m_pagamentoCoberto ? m_valorPago - subtotal : Moeda();
@@ -241,11 +263,12 @@ VendaAtual::ResultadoPagamento VendaAtual::registrarPagamento(Moeda valor) {
     const Moeda resta = cobre ? Moeda() : falta - valor;
     const Moeda liquido = cobre ? falta : valor;
     if (!m_lig.local->executar(
-            QStringLiteral("insert into formapag (COD_PAG, NOME_PAG, VENDAID, VALOR_PAG, TROCO, VALOR_LIQ) values (") +
-            Sql::inteiro(m_forma->codigo) + QStringLiteral(", ") + Sql::texto(m_forma->nome) + QStringLiteral(", ") +
-            Sql::inteiro(m_idVenda) + QStringLiteral(", ") + Sql::decimal2(valor) + QStringLiteral(", ") +
-            Sql::decimal2(cobre ? troco : resta) + QStringLiteral(", ") + Sql::decimal2(liquido) +
-            QStringLiteral(")")))
+            QStringLiteral(
+                "insert into formapag (COD_PAG, NOME_PAG, VENDAID, VALOR_PAG, TROCO, VALOR_LIQ) values (") +
+            Sql::inteiro(m_forma->codigo) + QStringLiteral(", ") + Sql::texto(m_forma->nome) +
+            QStringLiteral(", ") + Sql::inteiro(m_idVenda) + QStringLiteral(", ") + Sql::decimal2(valor) +
+            QStringLiteral(", ") + Sql::decimal2(cobre ? troco : resta) + QStringLiteral(", ") +
+            Sql::decimal2(liquido) + QStringLiteral(")")))
         return ResultadoPagamento::NaoGravado;
     m_lig.pagamentos->atualizar();
     m_valorPago = pagoGravado();
@@ -268,9 +291,10 @@ VendaAtual::Finalizacao VendaAtual::finalizar() {
         Transacao transacao(db);
         if (!transacao.aberta()) return f;
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("update vendas set TOTALVENDA = ") + Sql::decimal2(subTotal().value_or(Moeda())) +
-                    QStringLiteral(" , TROCO = ") + Sql::decimal2(m_troco) +
-                    QStringLiteral(" , STATUSVENDA = 'F' where VENDAID = ") + Sql::inteiro(m_idVenda)) ||
+        if (!q.exec(QStringLiteral("update vendas set TOTALVENDA = ") +
+                    Sql::decimal2(subTotal().value_or(Moeda())) + QStringLiteral(" , TROCO = ") +
+                    Sql::decimal2(m_troco) + QStringLiteral(" , STATUSVENDA = 'F' where VENDAID = ") +
+                    Sql::inteiro(m_idVenda)) ||
             !q.exec(QStringLiteral("update config set GEROUULTIMAVENDA =  'S', ULTIMAVENDA = ") +
                     Sql::inteiro(m_idVenda)) ||
             !transacao.confirmar()) {

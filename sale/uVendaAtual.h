@@ -12,8 +12,8 @@ class Conexao;
 class TDataset;
 
 // The open sale of this terminal: its number, next line number, lines, payments and what is still due. The
-// lines and payments are the local data module's datasets (the lists on screen follow them); everything else is
-// typed state that only this class changes. Every statement on vendas, vendaitem and formapag is here.
+// lines and payments are the local data module's datasets (the lists on screen follow them); everything else
+// is typed state that only this class changes. Every statement on vendas, vendaitem and formapag is here.
 class VendaAtual {
   public:
     struct Ligacoes {
@@ -59,9 +59,9 @@ class VendaAtual {
         bool abriuVenda = false; // this line opened the sale
         CalculoVenda::Linha linha;
     };
-    // One line of a found product: opens the sale with its first line. valorBalanca and modo come from a scale
-    // label ("0" and empty otherwise), quantidade is the quantity field's text. A line number is spent even when
-    // its insert failed, so that no number is ever given to two lines.
+    // One line of a found product: opens the sale with its first line. valorBalanca and modo come from a
+    // scale label ("0" and empty otherwise), quantidade is the quantity field's text. A line number is spent
+    // even when its insert failed, so that no number is ever given to two lines.
     Item registrarItem(const Produto& produto, const QString& valorBalanca, const QString& modo,
                        const QString& quantidade, int vendedor, int idCaixa, const QDateTime& agora);
     // Deletes one line of a sale.
@@ -79,8 +79,8 @@ class VendaAtual {
     void escolherForma(const FormaPagamento& forma);
     void esquecerForma();
     enum class ResultadoPagamento { Parcial, Cobriu, NaoGravado, CartaoAcimaDoDevido };
-    // Stores one payment of the chosen tender. A card pays at most what is due: change comes only from the other
-    // tenders.
+    // Stores one payment of the chosen tender. A card pays at most what is due: change comes only from the
+    // other tenders.
     ResultadoPagamento registrarPagamento(Moeda valor);
 
     // --- end of the sale
@@ -97,7 +97,6 @@ class VendaAtual {
     bool reiniciar();
 
   private:
-    bool abrirVenda(int vendedor, int idCaixa, const QDateTime& agora);
     void somarLinhaNaLista(int item, const Produto& produto, const CalculoVenda::Linha& linha);
 
     Ligacoes m_lig;
