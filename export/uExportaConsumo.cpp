@@ -5,6 +5,7 @@
 #include "data/uDataset.h"
 #include "data/uDmServer.h"
 #include "data/uErro.h"
+#include "data/uFirebirdCliente.h"
 #include "data/uFuncao.h"
 #include "data/uLog.h"
 #include "data/uSql.h"
@@ -78,6 +79,52 @@ const QString textoFicha = QStringLiteral("Ficha numero : ");
 
 } // namespace
 
+bool ExportaConsumo::Cancelamento::pedir() {
+    std::lock_guard<std::mutex> trava(m_trava);
+    m_pedido = true;
+    if (m_confirmando || m_confirmada) return false;
+    if (m_sessao) {
+        // Cut, not a cancel raised on the session: a raised cancel that arrives between two statements
+        // would stop the rollback that follows and leave the ticket's rows locked on Telvo.
+        ISC_STATUS_ARRAY status{};
+        isc_db_handle h = m_sessao;
+        fb_cancel_operation(status, &h, fb_cancel_abort);
+    }
+    return true;
+}
+
+bool ExportaConsumo::Cancelamento::pedido() const {
+    std::lock_guard<std::mutex> trava(m_trava);
+    return m_pedido;
+}
+
+void ExportaConsumo::Cancelamento::iniciarVenda() {
+    std::lock_guard<std::mutex> trava(m_trava);
+    m_confirmando = m_confirmada = false;
+}
+
+void ExportaConsumo::Cancelamento::vigiarSessao(unsigned handle) {
+    std::lock_guard<std::mutex> trava(m_trava);
+    m_sessao = handle;
+}
+
+bool ExportaConsumo::Cancelamento::liberarConfirmacao() {
+    std::lock_guard<std::mutex> trava(m_trava);
+    if (m_pedido) return false;
+    m_confirmando = true;
+    return true;
+}
+
+void ExportaConsumo::Cancelamento::confirmacaoTerminada(bool confirmou) {
+    std::lock_guard<std::mutex> trava(m_trava);
+    m_confirmando = false;
+    m_confirmada = confirmou;
+}
+
+QString ExportaConsumo::textoCancelada() {
+    return QStringLiteral("Exportação cancelada: a venda não foi gravada no Telvo.");
+}
+
 ExportaConsumo::Ligacoes ExportaConsumo::ligacoesPadrao() {
     Ligacoes l;
     if (DM) {
@@ -131,16 +178,24 @@ QString ExportaConsumo::sqlConsumo(int numero, const QString& ficcod, const QStr
            (valor ? Sql::decimalCurto(*valor) : QStringLiteral("null")) + QStringLiteral(", 'A') ");
 }
 
-QString ExportaConsumo::sqlItem(int numero, const QString& procod, const QString& funcod, Moeda quantidade,
-                                const std::optional<Moeda>& preco, const QString& ficcod, const QTime& hora) {
+QString ExportaConsumo::sqlItem() {
     return QStringLiteral(
-               "insert into consumo_item (cso_numero, Procod, funcod, csi_qtd_venda, CSI_PRECO_VENDA, "
-               "csi_tipo_preco, csi_status,csi_ficha_origem, csihorlanc, CSO_ORIGEM) values (") +
-           Sql::inteiro(numero) + QStringLiteral(", ") + Sql::texto(procod) + QStringLiteral(", ") +
-           Sql::texto(funcod) + QStringLiteral(", ") + Sql::decimalCurto(quantidade) + QStringLiteral(", ") +
-           (preco ? Sql::decimalCurto(*preco) : QStringLiteral("null")) + QStringLiteral(", ") +
-           QStringLiteral("'1','1',") + Sql::texto(ficcod) + QStringLiteral(", ") + Sql::horaCurta(hora) +
-           QStringLiteral(", ") + Sql::inteiro(numero) + QStringLiteral(")");
+        "insert into consumo_item (cso_numero, Procod, funcod, csi_qtd_venda, CSI_PRECO_VENDA, "
+        "csi_tipo_preco, csi_status,csi_ficha_origem, csihorlanc, CSO_ORIGEM) values (?, ?, ?, ?, ?, "
+        "'1','1', ?, ?, ?)");
+}
+
+QStringList ExportaConsumo::valoresItem(int numero, const QString& procod, const QString& funcod,
+                                        Moeda quantidade, const std::optional<Moeda>& preco,
+                                        const QString& ficcod, const QTime& hora) {
+    return {Sql::inteiro(numero),
+            procod,
+            funcod,
+            Sql::decimalCurto(quantidade),
+            preco ? Sql::decimalCurto(*preco) : QString(),
+            ficcod,
+            Sql::textoHoraCurta(hora),
+            Sql::inteiro(numero)};
 }
 
 // Ficha, ticket number, ticket and items in one transaction on the Telvo server.
@@ -200,17 +255,24 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const QStrin
                                        m_lig.consumoLocal->moeda(QStringLiteral("TOTALVENDA")))))
         return falha(Gravacao::Falhou);
 
+    // Prepared once for all the items: a long sale costs one exchange with the server per item.
     TDataset& itens = *m_lig.itemConsLocal;
+    const int item = transacao.preparar(sqlItem());
+    if (item < 0) return falha(Gravacao::Falhou);
     for (int i = 0; i < itens.contagem(); ++i) {
         const auto quantidade = Moeda::deVariant(itens.campo(i, QStringLiteral("QTDADE")));
         if (!quantidade) return Gravacao::Falhou;
         const QString procod = zeroEsquerda(itens.texto(i, QStringLiteral("PRODID")), 14);
         const auto preco = Moeda::deVariant(itens.campo(i, QStringLiteral("VALORUN")));
-        if (!transacao.executar(sqlItem(r.numero, procod, funcod, *quantidade, preco, ficcod, hora)))
+        if (!transacao.executarPreparado(
+                item, valoresItem(r.numero, procod, funcod, *quantidade, preco, ficcod, hora)))
             return falha(Gravacao::Falhou);
     }
 
-    return transacao.confirmar() ? Gravacao::Gravado : Gravacao::Falhou;
+    if (m_cancelamento && !m_cancelamento->liberarConfirmacao()) return Gravacao::Cancelada;
+    const bool confirmou = transacao.confirmar();
+    if (m_cancelamento) m_cancelamento->confirmacaoTerminada(confirmou);
+    return confirmou ? Gravacao::Gravado : Gravacao::Falhou;
 }
 
 // The sale and, when it is the one config points at, config's flag, together: a sale is either still waiting
@@ -286,6 +348,12 @@ ExportaConsumo::ResultadoTodas ExportaConsumo::exportarTodas(const Entrada& entr
     }
     t.pendentes = int(ids->size());
     for (int id : *ids) {
+        if (cancelada()) {
+            t.idVendaFalha = id;
+            avisar(textoCancelada());
+            t.avisos = m_avisos;
+            return t;
+        }
         const Resultado r = exportar(id, entrada, Origem::Lista, false);
         if (!r.textoFicha.isEmpty()) t.textoFicha = r.textoFicha;
         if (!r.marcadoLocal) {
@@ -349,6 +417,7 @@ int ExportaConsumo::reconciliar() {
 
 ExportaConsumo::Resultado ExportaConsumo::exportar(int idVenda, const Entrada& entrada, Origem origem,
                                                    bool avisarSucesso) {
+    if (m_cancelamento) m_cancelamento->iniciarVenda();
     EmCurso emCurso(chaveBanco() + QLatin1Char('#') + QString::number(idVenda));
     if (!emCurso.obtida()) {
         Resultado r;
@@ -416,6 +485,21 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
         QString erro;
         if (!m_lig.servidor->tentarConectar(&erro))
             return recusar(QStringLiteral("Servidor Telvo inacessível: a venda não foi exportada.\n") + erro);
+        if (cancelada()) return recusar(textoCancelada());
+        // From here a cancel cuts this session: whatever it had not committed on Telvo is undone.
+        struct Vigiada {
+            Cancelamento* c;
+            ~Vigiada() {
+                if (c) c->vigiarSessao(0);
+            }
+        } vigiada{m_cancelamento};
+        if (m_cancelamento) m_cancelamento->vigiarSessao(Firebird::handleDe(m_lig.servidor->db()));
+        const auto desistir = [&] {
+            r.ficha = r.numero = 0;
+            m_cancelamento->vigiarSessao(0);
+            m_lig.servidor->desconectar();
+            return recusar(textoCancelada());
+        };
         // Everything done on Telvo from here on, lock waits included, ends within prazoGravacaoMs.
         QElapsedTimer relogio;
         relogio.start();
@@ -424,6 +508,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
             if (fechar.executar(sqlFecharConsumos())) fechar.confirmar();
         }
 
+        if (cancelada()) return desistir();
         if (itens.vazio()) return recusar(QStringLiteral("Nenhum item para exportar para Venda"));
 
         int vendedor = entrada.idVendedor;
@@ -440,6 +525,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
                 std::clamp((prazoGravacaoMs - int(relogio.elapsed())) / 1000, 1, esperaTravaSegundos);
             const Gravacao g = gravarTicket(r, funcod, data, hora, espera);
             if (g == Gravacao::Gravado) break;
+            if (g == Gravacao::Cancelada || cancelada()) return desistir();
             if (g == Gravacao::SemFichas) {
                 Log::exportacaoFalhou(idVenda, QStringLiteral("fichas abertas não lidas"));
                 return r;

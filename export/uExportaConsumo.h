@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTime>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class Conexao;
@@ -80,6 +81,33 @@ class ExportaConsumo {
     // could not be reached or marked).
     int reconciliar();
 
+    // Lets another thread stop an export before Telvo's commit. While the export works on Telvo, a request
+    // cuts its session there (the server then rolls back what it had not committed); the commit itself is
+    // never cut, so every sale either stops with nothing written or ends written and marked as usual.
+    class Cancelamento {
+      public:
+        // Any thread. True when nothing more of this export will reach Telvo; false when the current sale's
+        // ticket is being committed or already is (that sale then ends as usual, and no further one starts).
+        bool pedir();
+        bool pedido() const;
+        // Export thread: a new sale begins / the session to cut while working on Telvo (0: none).
+        void iniciarVenda();
+        void vigiarSessao(unsigned handle);
+        // Export thread: false, with nothing to do, when cancelled; otherwise the commit may run uncut.
+        bool liberarConfirmacao();
+        void confirmacaoTerminada(bool confirmou);
+
+      private:
+        mutable std::mutex m_trava;
+        bool m_pedido = false;
+        bool m_confirmando = false;
+        bool m_confirmada = false;
+        unsigned m_sessao = 0;
+    };
+    // Checked at every step; without one, nothing cancels.
+    void definirCancelamento(Cancelamento* c) { m_cancelamento = c; }
+    static QString textoCancelada();
+
     // Called between Telvo's commit (already in the journal) and the local marking; tests inject faults
     // there.
     void definirAntesDeMarcar(std::function<void(const Resultado&)> f) { m_antesDeMarcar = std::move(f); }
@@ -94,8 +122,11 @@ class ExportaConsumo {
     // The statements as Telvo receives them.
     static QString sqlConsumo(int numero, const QString& ficcod, const QString& funcod, const QDate& data,
                               const QTime& hora, const std::optional<Moeda>& valor);
-    static QString sqlItem(int numero, const QString& procod, const QString& funcod, Moeda quantidade,
-                           const std::optional<Moeda>& preco, const QString& ficcod, const QTime& hora);
+    // The item insert, prepared once per ticket, and the values of one item for its parameters.
+    static QString sqlItem();
+    static QStringList valoresItem(int numero, const QString& procod, const QString& funcod, Moeda quantidade,
+                                   const std::optional<Moeda>& preco, const QString& ficcod,
+                                   const QTime& hora);
     // Closes every ticket that is neither open nor already closed.
     static QString sqlFecharConsumos();
 
@@ -105,7 +136,7 @@ class ExportaConsumo {
 
   private:
     enum class Origem { UltimaVenda, Lista };
-    enum class Gravacao { Gravado, NumeroOcupado, Falhou, SemFichas };
+    enum class Gravacao { Gravado, NumeroOcupado, Falhou, SemFichas, Cancelada };
 
     Resultado exportar(int idVenda, const Entrada& entrada, Origem origem, bool avisarSucesso);
     Resultado exportarLida(int idVenda, const Entrada& entrada, Origem origem, bool avisarSucesso);
@@ -115,9 +146,11 @@ class ExportaConsumo {
     QString valorConfig(const QString& campo);
     QString chaveBanco() const;
     void avisar(const QString& texto);
+    bool cancelada() const { return m_cancelamento && m_cancelamento->pedido(); }
 
     Ligacoes m_lig;
     Aviso m_aviso;
     QStringList m_avisos;
     std::function<void(const Resultado&)> m_antesDeMarcar;
+    Cancelamento* m_cancelamento = nullptr;
 };

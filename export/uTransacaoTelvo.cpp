@@ -66,8 +66,23 @@ struct Saida {
 } // namespace
 
 struct TransacaoTelvo::Estado {
+    struct Preparado {
+        isc_stmt_handle st = 0;
+        QString sql;
+        std::vector<char> da; // input XSQLDA
+        std::vector<short> nulos;
+    };
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
+    std::vector<Preparado> preparados;
+
+    void liberarPreparados() {
+        for (Preparado& p : preparados) {
+            ISC_STATUS_ARRAY s{};
+            if (p.st) isc_dsql_free_statement(s, &p.st, DSQL_drop);
+        }
+        preparados.clear();
+    }
 };
 
 TransacaoTelvo::TransacaoTelvo(Conexao& conexao, int esperaTravaSegundos)
@@ -93,6 +108,7 @@ TransacaoTelvo::TransacaoTelvo(Conexao& conexao, int esperaTravaSegundos)
 }
 
 TransacaoTelvo::~TransacaoTelvo() {
+    m_estado->liberarPreparados();
     if (!m_estado->tr) return;
     ISC_STATUS_ARRAY status{};
     Conexao::Vigia vigia(m_conexao, m_limiteMs);
@@ -175,8 +191,61 @@ bool TransacaoTelvo::consultar(const QString& sql, QVector<QStringList>* linhas)
     return true;
 }
 
+int TransacaoTelvo::preparar(const QString& sql) {
+    if (!aberta()) return -1;
+    const QByteArray texto = sql.toUtf8();
+    ISC_STATUS_ARRAY status{};
+    Conexao::Vigia vigia(m_conexao, m_limiteMs);
+    Estado::Preparado p;
+    p.sql = sql;
+    isc_dsql_allocate_statement(status, &m_estado->db, &p.st);
+    if (Firebird::falhou(status)) return registrarFalha(status, sql), -1;
+    m_estado->preparados.push_back(p);
+    Estado::Preparado& novo = m_estado->preparados.back();
+    isc_dsql_prepare(status, &m_estado->tr, &novo.st, 0, texto.constData(), SQL_DIALECT_V6, nullptr);
+    if (Firebird::falhou(status)) return registrarFalha(status, sql), -1;
+    const auto descrever = [&](int n) {
+        novo.da.assign(XSQLDA_LENGTH(std::max(n, 1)), 0);
+        auto* da = reinterpret_cast<XSQLDA*>(novo.da.data());
+        da->version = SQLDA_VERSION1;
+        da->sqln = short(std::max(n, 1));
+        isc_dsql_describe_bind(status, &novo.st, SQLDA_VERSION1, da);
+        return !Firebird::falhou(status);
+    };
+    if (!descrever(8)) return registrarFalha(status, sql), -1;
+    const int n = reinterpret_cast<XSQLDA*>(novo.da.data())->sqld;
+    if (n > 8 && !descrever(n)) return registrarFalha(status, sql), -1;
+    novo.nulos.assign(std::max(n, 1), 0);
+    return int(m_estado->preparados.size()) - 1;
+}
+
+bool TransacaoTelvo::executarPreparado(int comando, const QStringList& valores) {
+    if (!aberta() || comando < 0 || comando >= int(m_estado->preparados.size())) return false;
+    Estado::Preparado& p = m_estado->preparados[std::size_t(comando)];
+    auto* da = reinterpret_cast<XSQLDA*>(p.da.data());
+    std::vector<QByteArray> textos(std::size_t(da->sqld));
+    for (int i = 0; i < da->sqld; ++i) {
+        const QString valor = valores.value(i);
+        textos[std::size_t(i)] = valor.toUtf8();
+        XSQLVAR& v = da->sqlvar[i];
+        v.sqltype = SQL_TEXT | 1;
+        v.sqlsubtype = 0;
+        v.sqlscale = 0;
+        v.sqllen = short(std::min<qsizetype>(textos[std::size_t(i)].size(), 32000));
+        v.sqldata = textos[std::size_t(i)].data();
+        p.nulos[std::size_t(i)] = valor.isNull() ? -1 : 0;
+        v.sqlind = &p.nulos[std::size_t(i)];
+    }
+    ISC_STATUS_ARRAY status{};
+    Conexao::Vigia vigia(m_conexao, m_limiteMs);
+    isc_dsql_execute(status, &m_estado->tr, &p.st, SQLDA_VERSION1, da);
+    if (Firebird::falhou(status)) return registrarFalha(status, p.sql);
+    return true;
+}
+
 bool TransacaoTelvo::confirmar() {
     if (!aberta()) return false;
+    m_estado->liberarPreparados();
     ISC_STATUS_ARRAY status{};
     Conexao::Vigia vigia(m_conexao, m_limiteMs);
     isc_commit_transaction(status, &m_estado->tr);

@@ -33,6 +33,10 @@ class TransacaoTelvo {
     bool executar(const QString& sql);
     // Every row of a select, each value as text with trailing blanks removed (a null is a null QString).
     bool consultar(const QString& sql, QVector<QStringList>* linhas);
+    // A statement without rows prepared once for many runs in this transaction; -1 on failure. Its parameters
+    // (?) are given as text, which the server converts to the columns' types; a null QString is a null.
+    int preparar(const QString& sql);
+    bool executarPreparado(int comando, const QStringList& valores);
     bool confirmar();
 
     Falha falha() const { return m_falha; }

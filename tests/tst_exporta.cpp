@@ -1,4 +1,3 @@
-#include "ui/uMensagem.h"
 #include "data/uConexao.h"
 #include "data/uDM.h"
 #include "data/uDataset.h"
@@ -7,14 +6,19 @@
 #include "data/uMoeda.h"
 #include "data/uSql.h"
 #include "export/uExportaConsumo.h"
-#include "windows/uPrincipal.h"
 #include "tests/support/AmbienteJanela.h"
+#include "tests/support/OutroTerminal.h"
 #include "tests/support/UiPrincipal.h"
+#include "ui/uMensagem.h"
+#include "windows/uPrincipal.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -118,6 +122,9 @@ class TstExporta : public QObject {
     void servidorInacessivel();
     void duasEstacoesAoMesmoTempo_data();
     void duasEstacoesAoMesmoTempo();
+
+    void esperaSemTravarAJanela_data();
+    void esperaSemTravarAJanela();
 };
 
 void TstExporta::cleanup() {
@@ -650,6 +657,115 @@ void TstExporta::duasEstacoesAoMesmoTempo() {
     }
     QCOMPARE(AmbienteTeste::valorLocal("select count(*) from vendas where STATUSVENDA = 'E'").toInt(),
              vendasPorTerminal);
+}
+
+namespace {
+
+// The longest time the UI thread went without running its event loop while `trabalho` ran, as a 10 ms
+// timer sees it.
+qint64 maiorPausa(const std::function<void()>& trabalho) {
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 ultimo = 0, maior = 0;
+    QTimer tique;
+    tique.setInterval(10);
+    QObject::connect(&tique, &QTimer::timeout, [&] {
+        const qint64 agora = relogio.elapsed();
+        maior = std::max(maior, agora - ultimo);
+        ultimo = agora;
+    });
+    tique.start();
+    trabalho();
+    maior = std::max(maior, relogio.elapsed() - ultimo);
+    return maior;
+}
+
+} // namespace
+
+void TstExporta::esperaSemTravarAJanela_data() {
+    QTest::addColumn<QString>("falha"); // "muda": Telvo accepts the connection and never answers;
+                                        // "travado": another terminal holds the ticket number
+    QTest::addColumn<bool>("esc");      // Esc pressed while the export waits
+    QTest::addColumn<QString>("aviso"); // what the operator is told when the export ends
+    const QString ocupado = QStringLiteral("Telvo ocupado por outro terminal: a venda não foi exportada.\n"
+                                           "Tente de novo em instantes.");
+    QTest::newRow("servidor mudo: desiste sozinha")
+        << "muda" << false << "Servidor Telvo inacessível: a venda não foi exportada.";
+    QTest::newRow("servidor mudo: Esc") << "muda" << true << ExportaConsumo::textoCancelada();
+    QTest::newRow("numero preso: desiste sozinha") << "travado" << false << ocupado;
+    QTest::newRow("numero preso: Esc") << "travado" << true << ExportaConsumo::textoCancelada();
+}
+
+// F11 against a Telvo that holds the export: the window keeps painting, says what it is doing, holds the keys
+// typed meanwhile for the code field, and gives up within 5 s, or at once on Esc, with nothing written. The
+// same sale then goes over whole once Telvo is back.
+void TstExporta::esperaSemTravarAJanela() {
+    QFETCH(QString, falha);
+    QFETCH(bool, esc);
+    QFETCH(QString, aviso);
+    AmbienteJanela amb;
+    inserirConsumo(1, 2, QStringLiteral("A"));
+    const int id = venderFinalizada(QStringLiteral("25,80"), {{QStringLiteral("123"), "2", "12,90"}});
+    const QString servidorReal = DMServer->ConTelvo.servidor();
+
+    PortaSilenciosa muda;
+    std::unique_ptr<OutroTerminal> outro;
+    if (falha == QLatin1String("muda")) {
+        AmbienteTeste::executarLocal(QStringLiteral("update config set IPTELVOSERVER = ") +
+                                     Sql::texto(QStringLiteral("127.0.0.1/%1").arg(muda.porta())));
+        DMServer->conectarBanco();
+    } else {
+        outro = std::make_unique<OutroTerminal>(amb.banco(QStringLiteral("telvo_srv.fdb")), 2, -1);
+        outro->start();
+        QTRY_VERIFY(outro->pronto);
+        QVERIFY2(outro->falha.isEmpty(), qPrintable(outro->falha));
+    }
+
+    TfrmPrincipal w;
+    prepararJanela(w);
+    w.show();
+    uiDe(w)->TabFundo->setCurrentIndex(0);
+    uiDe(w)->TabControl1->setCurrentIndex(0);
+    uiDe(w)->edtValor->setFocus();
+    QString faixaDuranteAEspera;
+    QTimer::singleShot(300, &w, [&] {
+        faixaDuranteAEspera = uiDe(w)->lbmsgVenda->text();
+        QTest::keyClicks(uiDe(w)->edtValor, QStringLiteral("789"));
+        if (esc) QTest::keyClick(uiDe(w)->edtValor, Qt::Key_Escape);
+    });
+    QElapsedTimer relogio;
+    relogio.start();
+    const qint64 pausa = maiorPausa([&] { QTest::keyClick(uiDe(w)->edtValor, Qt::Key_F11); });
+    const qint64 tempo = relogio.elapsed();
+    qInfo("%s: export ended after %lld ms, longest event-loop gap %lld ms", QTest::currentDataTag(), tempo,
+          pausa);
+
+    QVERIFY2(pausa <= 200, qPrintable(QString::number(pausa)));
+    QVERIFY2(tempo < (esc ? 1500 : 5000), qPrintable(QString::number(tempo)));
+    QCOMPARE(faixaDuranteAEspera, QStringLiteral("Exportando venda… (Esc cancela)"));
+    QCOMPARE(Mensagem::textos().size(), 1);
+    QVERIFY2(Mensagem::textos().first().startsWith(aviso), qPrintable(Mensagem::textos().first()));
+    QCOMPARE(uiDe(w)->lbmsgVenda->text(), QStringLiteral("..."));
+    QCOMPARE(statusVenda(id), QStringLiteral("F"));
+    QCOMPARE(flagExportar(), QStringLiteral("S"));
+    // The keys typed while it waited reach the code field, after the outcome was shown.
+    QTRY_COMPARE(uiDe(w)->edtValor->text(), QStringLiteral("789"));
+
+    // Telvo free again: the same sale goes over once, with the number the other terminal let go.
+    outro.reset();
+    if (falha == QLatin1String("muda")) {
+        AmbienteTeste::executarLocal(QStringLiteral("update config set IPTELVOSERVER = ") +
+                                     Sql::texto(servidorReal));
+        DMServer->conectarBanco();
+    }
+    uiDe(w)->edtValor->clear();
+    Mensagem::limpar();
+    QTest::keyClick(uiDe(w)->edtValor, Qt::Key_F11);
+    QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("Exportado Consumo com Sucesso!")});
+    QCOMPARE(statusVenda(id), QStringLiteral("E"));
+    QCOMPARE(contarServidor("select count(*) from consumo where cso_valor = 25.80"), 1);
+    QCOMPARE(contarServidor("select count(*) from consumo_item where cso_numero = 2"), 1);
+    w.close();
 }
 
 QTEST_MAIN(TstExporta)

@@ -166,7 +166,8 @@ void TstLogDoDia::logDeUmDia() {
         QStringLiteral(R"(\[FUNCAO\] função 880\b)"),
         // The server's own message and its SQL code.
         QStringLiteral(R"(\[BANCO\] servidor: código SQL -\d+: \S)"),
-        QStringLiteral(R"(\[CONEXAO\] servidor: conexão perdida: (?!sem resposta)\S)"),
+        QStringLiteral(
+            R"(\[CONEXAO\] servidor( \(exportação( \d+)?\))?: conexão perdida: (?!sem resposta)\S)"),
         QStringLiteral(R"(\[EXPORTACAO\] venda %1 não exportada: )").arg(id2),
         QStringLiteral(R"(\[FUNCAO\] função 195\b)"),
         QStringLiteral(R"(\[VENDA\] caixa %1 fechado)").arg(caixa),

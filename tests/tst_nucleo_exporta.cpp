@@ -8,6 +8,7 @@
 #include "export/uExportaConsumo.h"
 #include "export/uVendasPendentesStore.h"
 #include "tests/support/AmbienteTeste.h"
+#include "tests/support/OutroTerminal.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -36,6 +37,8 @@ class TstNucleoExporta : public QObject {
     void diarioDeOutraVendaDescartado();
     void ticketTravadoPorOutroTerminal_data();
     void ticketTravadoPorOutroTerminal();
+    void cancelamento_data();
+    void cancelamento();
 };
 
 namespace {
@@ -114,54 +117,6 @@ QString ticketDoTotal(const QString& total) {
 ExportaConsumo::Entrada entrada() {
     return {7, false, false};
 }
-
-// A ticket another terminal has written but not committed, on a connection of its own, in a thread of its
-// own: it commits (or gives up) after `ms`, or never while `ms` < 0 and the object lives.
-class OutroTerminal : public QThread {
-  public:
-    OutroTerminal(QString banco, int numero, int ms)
-        : m_banco(std::move(banco)), m_numero(numero), m_ms(ms) {}
-    ~OutroTerminal() override {
-        m_fim = true;
-        wait();
-    }
-    std::atomic<bool> gravou{false};
-    std::atomic<bool> pronto{false};
-    QString falha;
-
-  protected:
-    void run() override {
-        Conexao c(QStringLiteral("outro-terminal"));
-        c.definir(QStringLiteral("localhost"), m_banco);
-        QString erro;
-        if (!c.tentarConectar(&erro)) {
-            falha = erro;
-            pronto = true;
-            return;
-        }
-        {
-            QSqlDatabase db = c.db();
-            Transacao t(db);
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) values "
-                                       "(%1, '0000000001', '000099', 'A')")
-                            .arg(m_numero)))
-                falha = q.lastError().text();
-            pronto = true;
-            QElapsedTimer relogio;
-            relogio.start();
-            while (!m_fim && (m_ms < 0 || relogio.elapsed() < m_ms))
-                QThread::msleep(10);
-            if (!m_fim && m_ms >= 0) gravou = t.confirmar();
-        }
-    }
-
-  private:
-    QString m_banco;
-    int m_numero;
-    int m_ms;
-    std::atomic<bool> m_fim{false};
-};
 
 } // namespace
 
@@ -613,6 +568,73 @@ void TstNucleoExporta::ticketTravadoPorOutroTerminal() {
     QCOMPARE(status(id), QStringLiteral("F"));
     QCOMPARE(config("GEROUULTIMAVENDA"), QStringLiteral("S"));
     QCOMPARE(ticketDoTotal("25,80"), QStringLiteral("0 tickets"));
+}
+
+void TstNucleoExporta::cancelamento_data() {
+    QTest::addColumn<QString>("quando"); // "antes": before the export starts; "commit": once the first
+                                         // ticket is committed, before its sale is marked
+    QTest::addColumn<bool>("todas");     // all waiting sales, or the last one (F11)
+    QTest::newRow("F11, antes de começar") << "antes" << false;
+    QTest::newRow("F11, depois do commit") << "commit" << false;
+    QTest::newRow("todas, antes de começar") << "antes" << true;
+    QTest::newRow("todas, depois do primeiro commit") << "commit" << true;
+}
+
+// A cancel stops an export with nothing written unless its ticket is already committed: that sale then ends
+// exported and marked as usual, and no further sale starts.
+void TstNucleoExporta::cancelamento() {
+    QFETCH(QString, quando);
+    QFETCH(bool, todas);
+    AmbienteTeste amb;
+    const int primeira = venderFinalizada("25,80", {{"123", "2", "12,90"}}, !todas);
+    const int segunda = todas ? venderFinalizada("7,97", {{"131", "1", "7,97"}}, false) : 0;
+
+    ExportaConsumo::Cancelamento cancelamento;
+    ExportaConsumo exporta;
+    exporta.definirCancelamento(&cancelamento);
+    bool desistiu = false;
+    if (quando == QLatin1String("antes"))
+        desistiu = cancelamento.pedir();
+    else
+        exporta.definirAntesDeMarcar([&](const ExportaConsumo::Resultado&) {
+            if (!desistiu) desistiu = !cancelamento.pedir();
+        });
+
+    QStringList avisos;
+    bool exportouPrimeira = false;
+    if (todas) {
+        const ExportaConsumo::ResultadoTodas t = exporta.exportarTodas(entrada());
+        avisos = t.avisos;
+        exportouPrimeira = t.exportadas == 1;
+        QCOMPARE(t.exportadas, quando == QLatin1String("antes") ? 0 : 1);
+        QCOMPARE(t.idVendaFalha, quando == QLatin1String("antes") ? primeira : segunda);
+    } else {
+        const ExportaConsumo::Resultado r = exporta.executar(entrada());
+        avisos = r.avisos;
+        exportouPrimeira = r.marcadoLocal;
+    }
+
+    if (quando == QLatin1String("antes")) {
+        QVERIFY(desistiu);
+        QVERIFY(!exportouPrimeira);
+        QCOMPARE(avisos, QStringList{ExportaConsumo::textoCancelada()});
+        QCOMPARE(status(primeira), QStringLiteral("F"));
+        QCOMPARE(ticketDoTotal("25,80"), QStringLiteral("0 tickets"));
+    } else {
+        // Asked after the commit: told it came too late, and the sale is whole on both sides.
+        QVERIFY(desistiu);
+        QVERIFY(exportouPrimeira);
+        QCOMPARE(status(primeira), QStringLiteral("E"));
+        // A sale of the list is credited to its own operator.
+        QCOMPARE(ticketDoTotal("25,80"),
+                 todas ? QStringLiteral("1|0000000001|000012|1") : QStringLiteral("1|0000000001|000007|1"));
+        QCOMPARE(avisos.last(),
+                 todas ? ExportaConsumo::textoCancelada() : QStringLiteral("Exportado Consumo com Sucesso!"));
+    }
+    if (todas) {
+        QCOMPARE(status(segunda), QStringLiteral("F"));
+        QCOMPARE(ticketDoTotal("7,97"), QStringLiteral("0 tickets"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstNucleoExporta)

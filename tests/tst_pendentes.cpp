@@ -8,11 +8,13 @@
 #include "tests/support/AmbienteJanela.h"
 #include "tests/support/Digitacao.h"
 #include "tests/support/Janelas.h"
+#include "tests/support/OutroTerminal.h"
 #include "tests/support/UiPrincipal.h"
 #include "ui/uMensagem.h"
 #include "windows/uPrincipal.h"
 #include "windows/uVendasPendentes.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 #include <functional>
@@ -27,6 +29,7 @@ class TstPendentes : public QObject {
     void duasVendasPelaListaEPelaF11();
     void telvoInacessivelNaLista();
     void exportarTodasPelaTecla();
+    void escDesisteDeExportarTodas();
     void inicioConcluiConsumoJaGravado();
 };
 
@@ -286,6 +289,43 @@ void TstPendentes::exportarTodasPelaTecla() {
     for (int id : {a, b, c})
         QCOMPARE(status(id), QStringLiteral("E"));
     QCOMPARE(config("GEROUULTIMAVENDA"), QStringLiteral("N"));
+}
+
+// T while another terminal holds the first ticket's number: the list says it is exporting, Esc gives up at
+// once without closing the list, and every sale still waits, with nothing written to Telvo.
+void TstPendentes::escDesisteDeExportarTodas() {
+    AmbienteJanela amb;
+    AmbienteTeste::abrirCaixa();
+    const int a = venderFinalizada(QStringLiteral("1,10"), QStringLiteral("123"));
+    const int b = venderFinalizada(QStringLiteral("2,20"), QStringLiteral("131"));
+    OutroTerminal outro(amb.banco(QStringLiteral("telvo_srv.fdb")), 1, -1);
+    outro.start();
+    QTRY_VERIFY(outro.pronto);
+    QVERIFY2(outro.falha.isEmpty(), qPrintable(outro.falha));
+
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    QVERIFY(naLista(w, QStringLiteral("p"), [&](TfrmVendasPendentes& d) {
+        QString faixa;
+        QTimer::singleShot(300, &d, [&] {
+            faixa = texto(d, "lbMensagem");
+            QTest::keyClick(grade(d), Qt::Key_Escape);
+        });
+        QElapsedTimer relogio;
+        relogio.start();
+        QTest::keyClick(grade(d), Qt::Key_T);
+        QVERIFY2(relogio.elapsed() < 1500, qPrintable(QString::number(relogio.elapsed())));
+        QCOMPARE(faixa, QStringLiteral("Exportando vendas… (Esc cancela)"));
+        QCOMPARE(Mensagem::textos(), QStringList{ExportaConsumo::textoCancelada()});
+        QVERIFY(d.isVisible());
+        QCOMPARE(grade(d)->model()->rowCount(), 2);
+        QCOMPARE(texto(d, "lbMensagem"), ExportaConsumo::textoCancelada());
+    }));
+    QCOMPARE(pendentesNaTela(w), QStringLiteral("Pendentes: 2"));
+    for (int id : {a, b})
+        QCOMPARE(status(id), QStringLiteral("F"));
+    QCOMPARE(servidor("select count(*) from consumo"), 0);
 }
 
 // A ticket Telvo committed while the local database was away is completed at the next start: the sale is

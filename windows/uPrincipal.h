@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <memory>
 
+class ExportacaoAssincrona;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -116,6 +117,8 @@ class TfrmPrincipal : public QWidget {
     void gerarUltimoConsumoServer();
     // Function code 890: the finished sales that have not reached Telvo.
     void abrirVendasPendentes();
+    // Where exports run, off this thread: made at the first export, a child of the window.
+    ExportacaoAssincrona& exportacao();
 
     // --- settings (uPrincipalConfig.cpp)
     void acessaConfig();
@@ -132,6 +135,7 @@ class TfrmPrincipal : public QWidget {
     EstadoEntrada m_entrada;
     bool m_menuVisivel = false;
     int m_idVendaExportar = 0;
+    ExportacaoAssincrona* m_exportacao = nullptr;
     // A scale label cut by verificaCodigoBalanca: the code to look up and the price it carries ("0": none).
     QString codigoBalanca;
     QString valorBalanca;

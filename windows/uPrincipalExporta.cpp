@@ -1,20 +1,31 @@
 #include "windows/uPrincipal.h"
 
 #include "data/uDM.h"
-#include "export/uExportaConsumo.h"
+#include "data/uErro.h"
+#include "export/uExportacaoAssincrona.h"
 #include "export/uVendasPendentesStore.h"
 #include "ui/uMensagem.h"
+#include "windows/uEsperaExportacao.h"
 #include "windows/uVendasPendentes.h"
 
 #include "ui_uPrincipal.h"
 
 #include <memory>
 
+ExportacaoAssincrona& TfrmPrincipal::exportacao() {
+    if (!m_exportacao) m_exportacao = new ExportacaoAssincrona(this);
+    return *m_exportacao;
+}
+
 // Function code 880, and the automatic export at the end of a card sale when the card rule is on.
 void TfrmPrincipal::gerarUltimoConsumoServer() {
-    ExportaConsumo exporta;
-    const ExportaConsumo::Resultado r =
-        exporta.executar({m_caixa->vendedor(), m_venda->obrigaPreVendaCartao(), m_venda->vendaCartao()});
+    EsperaExportacao espera(exportacao(), ui->lbmsgVenda);
+    const std::optional<ExportacaoAssincrona::Conclusao> c =
+        espera.executar(ExportacaoAssincrona::Pedido::UltimaVenda,
+                        {m_caixa->vendedor(), m_venda->obrigaPreVendaCartao(), m_venda->vendaCartao()});
+    if (!c) return;
+    if (!c->erroSistema.isEmpty()) throw ErroSistema(c->erroSistema);
+    const ExportaConsumo::Resultado& r = c->venda;
     mostrarPendentes();
     for (const QString& aviso : r.avisos)
         Mensagem::informa(aviso);
@@ -25,7 +36,7 @@ void TfrmPrincipal::gerarUltimoConsumoServer() {
 void TfrmPrincipal::abrirVendasPendentes() {
     QString ficha;
     {
-        auto janela = std::make_unique<TfrmVendasPendentes>(m_caixa->vendedor(), this);
+        auto janela = std::make_unique<TfrmVendasPendentes>(m_caixa->vendedor(), exportacao(), this);
         janela->exec();
         ficha = janela->textoFicha();
     }

@@ -1,10 +1,12 @@
 #include "windows/uVendasPendentes.h"
 
 #include "data/uDM.h"
-#include "export/uExportaConsumo.h"
+#include "data/uErro.h"
+#include "export/uExportacaoAssincrona.h"
 #include "ui/uMensagem.h"
 #include "ui/uTeclado.h"
 #include "ui_uVendasPendentes.h"
+#include "windows/uEsperaExportacao.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -70,8 +72,9 @@ class ModeloVendasPendentes : public QAbstractTableModel {
     const QVector<VendaPendente>& m_vendas;
 };
 
-TfrmVendasPendentes::TfrmVendasPendentes(int idVendedor, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmVendasPendentes>()), m_idVendedor(idVendedor) {
+TfrmVendasPendentes::TfrmVendasPendentes(int idVendedor, ExportacaoAssincrona& exportacao, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmVendasPendentes>()), m_idVendedor(idVendedor),
+      m_exportacao(exportacao) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(760, 540);
@@ -150,8 +153,12 @@ void TfrmVendasPendentes::mostrarResultado(bool falhou, const QString& faixa, co
 void TfrmVendasPendentes::exportarEscolhida() {
     const int idVenda = vendaEscolhida();
     if (idVenda == 0) return;
-    ExportaConsumo exporta;
-    const ExportaConsumo::Resultado r = exporta.exportarVenda(idVenda, {m_idVendedor, false, false});
+    EsperaExportacao espera(m_exportacao, ui->lbMensagem);
+    const std::optional<ExportacaoAssincrona::Conclusao> c =
+        espera.executar(ExportacaoAssincrona::Pedido::Venda, {m_idVendedor, false, false}, idVenda);
+    if (!c) return;
+    if (!c->erroSistema.isEmpty()) throw ErroSistema(c->erroSistema);
+    const ExportaConsumo::Resultado& r = c->venda;
     if (!r.textoFicha.isEmpty()) m_textoFicha = r.textoFicha;
     mostrarResultado(!r.marcadoLocal,
                      r.marcadoLocal ? QStringLiteral("Venda %1 exportada. %2").arg(idVenda).arg(r.textoFicha)
@@ -161,8 +168,12 @@ void TfrmVendasPendentes::exportarEscolhida() {
 
 void TfrmVendasPendentes::exportarTodas() {
     if (m_vendas.isEmpty()) return;
-    ExportaConsumo exporta;
-    const ExportaConsumo::ResultadoTodas t = exporta.exportarTodas({m_idVendedor, false, false});
+    EsperaExportacao espera(m_exportacao, ui->lbMensagem);
+    const std::optional<ExportacaoAssincrona::Conclusao> c =
+        espera.executar(ExportacaoAssincrona::Pedido::Todas, {m_idVendedor, false, false});
+    if (!c) return;
+    if (!c->erroSistema.isEmpty()) throw ErroSistema(c->erroSistema);
+    const ExportaConsumo::ResultadoTodas& t = c->todas;
     if (!t.textoFicha.isEmpty()) m_textoFicha = t.textoFicha;
     QString faixa = t.avisos.join(QLatin1Char('\n'));
     if (t.idVendaFalha != 0)

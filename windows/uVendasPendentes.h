@@ -10,6 +10,7 @@
 namespace Ui {
 class TfrmVendasPendentes;
 }
+class ExportacaoAssincrona;
 class ModeloVendasPendentes;
 
 // The finished sales that have not reached Telvo, newest first, worked from the keyboard alone: the arrows
@@ -19,7 +20,8 @@ class TfrmVendasPendentes : public QDialog {
     Q_OBJECT
   public:
     // idVendedor: the operator a ticket is credited to when its sale names none.
-    explicit TfrmVendasPendentes(int idVendedor, QWidget* parent = nullptr);
+    // The exports run through exportacao, off the window's thread.
+    TfrmVendasPendentes(int idVendedor, ExportacaoAssincrona& exportacao, QWidget* parent = nullptr);
     ~TfrmVendasPendentes() override;
 
     // Reads the list again; the same sale stays chosen while it is still waiting.
@@ -44,6 +46,7 @@ class TfrmVendasPendentes : public QDialog {
     std::unique_ptr<Ui::TfrmVendasPendentes> ui;
     ModeloVendasPendentes* m_modelo = nullptr;
     int m_idVendedor;
+    ExportacaoAssincrona& m_exportacao;
     QVector<VendaPendente> m_vendas;
     QString m_textoFicha;
 };

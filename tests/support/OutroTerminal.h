@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/uConexao.h"
+#include "data/uTransacao.h"
+
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <atomic>
+
+// A ticket another terminal has written but not committed, on a connection of its own, in a thread of its
+// own: it commits (or gives up) after `ms`, or never while `ms` < 0 and the object lives.
+class OutroTerminal : public QThread {
+  public:
+    OutroTerminal(QString banco, int numero, int ms)
+        : m_banco(std::move(banco)), m_numero(numero), m_ms(ms) {}
+    ~OutroTerminal() override {
+        m_fim = true;
+        wait();
+    }
+    std::atomic<bool> gravou{false};
+    std::atomic<bool> pronto{false};
+    QString falha;
+
+  protected:
+    void run() override {
+        Conexao c(QStringLiteral("outro-terminal"));
+        c.definir(QStringLiteral("localhost"), m_banco);
+        QString erro;
+        if (!c.tentarConectar(&erro)) {
+            falha = erro;
+            pronto = true;
+            return;
+        }
+        {
+            QSqlDatabase db = c.db();
+            Transacao t(db);
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) values "
+                                       "(%1, '0000000001', '000099', 'A')")
+                            .arg(m_numero)))
+                falha = q.lastError().text();
+            pronto = true;
+            QElapsedTimer relogio;
+            relogio.start();
+            while (!m_fim && (m_ms < 0 || relogio.elapsed() < m_ms))
+                QThread::msleep(10);
+            if (!m_fim && m_ms >= 0) gravou = t.confirmar();
+        }
+    }
+
+  private:
+    QString m_banco;
+    int m_numero;
+    int m_ms;
+    std::atomic<bool> m_fim{false};
+};
