@@ -2,11 +2,15 @@
 #include "data/uDMimport.h"
 #include "data/uDmServer.h"
 #include "data/uFuncao.h"
+#include "data/uLog.h"
 #include "data/uMoeda.h"
 #include "data/uPlataforma.h"
 #include "data/uSql.h"
 #include "tests/support/AmbienteTeste.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
 #include <QtTest>
 
 // The data layer against real databases: helper routines, INI files, reconnection. Money rules have their
@@ -28,7 +32,30 @@ class TstDados : public QObject {
     void ini();
     void semTransacaoAberta();
     void reconectaDepoisDaQueda();
+    void preparadoValores_data();
+    void preparadoValores();
+    void preparadoDesfazTudo();
+    void preparadoCancelaNoLimite();
+    void preparadoDepoisDaQueda_data();
+    void preparadoDepoisDaQueda();
+    void preparadoServidorCongelado();
+    void preparadoSemTransacaoAberta();
 };
+
+namespace {
+
+QString lerLog() {
+    QFile f(Log::arquivo());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Open transactions of the program's sessions, but the checking statement's own.
+const char* const sqlTransacoesAbertas =
+    "select count(*) from mon$transactions t join mon$attachments a on a.mon$attachment_id = "
+    "t.mon$attachment_id where a.mon$remote_process is not null and t.mon$transaction_id <> "
+    "current_transaction";
+
+} // namespace
 
 void TstDados::esquemaLocal() {
     AmbienteTeste amb;
@@ -212,6 +239,194 @@ void TstDados::reconectaDepoisDaQueda() {
     amb.religar("BD.FDB");
     QVERIFY(executaSQL("update config set NUMEROCAIXA = '04'"));
     QCOMPARE(buscaValor("select * from config", "NUMEROCAIXA"), QString("04"));
+}
+
+// What a prepared statement hands back: decimals exact, CHAR values at their declared length.
+void TstDados::preparadoValores_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QVariantList>("parametros");
+    QTest::addColumn<QStringList>("esperado"); // each value as text; "null" for a null
+    QTest::newRow("decimais exatos")
+        << "select cast(? as numeric(18,2)), cast(? as numeric(18,3)), cast(-0.05 as numeric(18,2)) from "
+           "rdb$database"
+        << QVariantList{QStringLiteral("4.49"), QStringLiteral("0.755")}
+        << QStringList{"4.49", "0.755", "-0.05"};
+    QTest::newRow("char guarda o tamanho")
+        << "select cast(? as char(6)), cast(? as varchar(10)), cast('Maçã' as char(5)) from rdb$database"
+        << QVariantList{QStringLiteral("ab"), QStringLiteral("Pão ")}
+        << QStringList{"ab    ", "Pão ", "Maçã "};
+    QTest::newRow("inteiros e nulo")
+        << "select cast(? as integer), cast(? as bigint), cast(null as integer) from "
+           "rdb$database"
+        << QVariantList{42, qint64(9000000000)} << QStringList{"42", "9000000000", "null"};
+    QTest::newRow("data e hora de texto")
+        << "select cast(? as date), cast(? as time) from rdb$database"
+        << QVariantList{QStringLiteral("12/31/2024"), QStringLiteral("23:59:58")}
+        << QStringList{"2024-12-31", "23:59:58"};
+}
+
+void TstDados::preparadoValores() {
+    QFETCH(QString, sql);
+    QFETCH(QVariantList, parametros);
+    QFETCH(QStringList, esperado);
+    AmbienteTeste amb;
+    for (int vez = 0; vez < 2; ++vez) { // the second run reuses the prepared statement
+        Conexao::Linha linha;
+        QCOMPARE(DM->DbvConnection.lerLinha(sql, parametros, &linha), Conexao::Leitura::Linha);
+        QStringList textos;
+        for (const QVariant& v : linha)
+            textos << (v.isNull()                       ? QStringLiteral("null")
+                       : v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate)
+                       : v.typeId() == QMetaType::QTime ? v.toTime().toString(Qt::ISODate)
+                                                        : v.toString());
+        QCOMPARE(textos, esperado);
+    }
+    Conexao::Linha nenhuma;
+    QCOMPARE(
+        DM->DbvConnection.lerLinha(QStringLiteral("select 1 from rdb$database where 1 = ?"), {2}, &nenhuma),
+        Conexao::Leitura::Nenhuma);
+}
+
+// A work whose second statement fails leaves nothing of the first; the failure is logged and the session goes
+// on. Wrong parameters fail on the client's side, without a round to the server.
+void TstDados::preparadoDesfazTudo() {
+    AmbienteTeste amb;
+    Conexao& c = DM->DbvConnection;
+    const auto vendaComItemLongo = [&](Conexao::Lote& lote) {
+        Conexao::Linha nova;
+        return lote.executar(
+                   "insert into vendas (data, hora, vdd, idcaixa, statusvenda) values (?, ?, 12, 1, "
+                   "'A') returning vendaid",
+                   {QStringLiteral("03/02/2024"), QStringLiteral("10:00:00")}, &nova) &&
+               lote.executar("insert into vendaitem (vendaid, venda_item_id, prodnome) values (?, 1, ?)",
+                             {nova.value(0), QString(101, QChar('x'))});
+    };
+    QVERIFY(!c.executarEmTransacao(vendaComItemLongo));
+    QVERIFY(c.ultimoErro().isValid());
+    QCOMPARE(AmbienteTeste::valorLocal("select count(*) from vendas").toInt(), 0);
+    QVERIFY2(lerLog().contains("insert into vendaitem"), qPrintable(lerLog()));
+    QVERIFY(!c.executarEmTransacao([](Conexao::Lote& lote) {
+        return lote.executar("update config set NUMEROCAIXA = ?", {1, 2});
+    }));
+    QVERIFY(c.ultimoErro().text().contains("parâmetros"));
+    QVERIFY(c.executarEmTransacao(
+        [](Conexao::Lote& lote) { return lote.executar("update config set NUMEROCAIXA = ?", {"07"}); }));
+    QCOMPARE(buscaValor("select * from config", "NUMEROCAIXA"), QString("07"));
+}
+
+// A prepared statement held on a row lock is cancelled at the limit like any other; the session goes on.
+void TstDados::preparadoCancelaNoLimite() {
+    AmbienteTeste amb;
+    const int limiteMs = 1000;
+    Conexao::definirLimiteComandoMs(limiteMs);
+    Conexao& c = DM->DbvConnection;
+    Conexao outra(QStringLiteral("outra"));
+    outra.definir(QStringLiteral("localhost"), Plataforma::bancoLocal());
+    QVERIFY(outra.tentarConectar());
+    QSqlDatabase dbOutra = outra.db();
+    QVERIFY(dbOutra.transaction());
+    QSqlQuery trava(dbOutra);
+    QVERIFY(trava.exec(QStringLiteral("update config set NUMEROCAIXA = NUMEROCAIXA")));
+
+    QElapsedTimer relogio;
+    relogio.start();
+    const bool ok = c.executarEmTransacao(
+        [](Conexao::Lote& lote) { return lote.executar("update config set NUMEROCAIXA = ?", {"05"}); });
+    const qint64 ms = relogio.elapsed();
+    trava.finish();
+    dbOutra.rollback();
+    Conexao::definirLimiteComandoMs(4000);
+
+    QVERIFY(!ok);
+    QVERIFY(c.ultimoErroPorTempo());
+    QVERIFY2(ms >= limiteMs - 100 && ms < limiteMs + 800, qPrintable(QString::number(ms)));
+    QVERIFY2(c.ultimoErro().text().contains("foi cancelado"), qPrintable(c.ultimoErro().text()));
+    QVERIFY(c.conectado());
+    QVERIFY(c.executarEmTransacao(
+        [](Conexao::Lote& lote) { return lote.executar("update config set NUMEROCAIXA = ?", {"06"}); }));
+    QCOMPARE(buscaValor("select * from config", "NUMEROCAIXA"), QString("06"));
+}
+
+void TstDados::preparadoDepoisDaQueda_data() {
+    QTest::addColumn<bool>("leitura");
+    QTest::newRow("leitura") << true;
+    QTest::newRow("gravação") << false;
+}
+
+// The server drops the session between two commands: the next one is prepared again on a new session and
+// works at the first try, a write exactly once.
+void TstDados::preparadoDepoisDaQueda() {
+    QFETCH(bool, leitura);
+    AmbienteTeste amb;
+    Intermediario rele;
+    Conexao c(QStringLiteral("preparada"));
+    c.definir(rele.servidor(), amb.banco(QStringLiteral("telvo_srv.fdb")));
+    const QString insere =
+        QStringLiteral("insert into consumo (cso_numero, ficcod, cso_status) values (?, ?, 'A')");
+    const QString conta = QStringLiteral("select count(*) from consumo where cso_status = ?");
+    QVERIFY(c.executarEmTransacao([&](Conexao::Lote& l) { return l.executar(insere, {1, "1"}); }));
+    Conexao::Linha linha;
+    QCOMPARE(c.lerLinha(conta, {"A"}, &linha), Conexao::Leitura::Linha);
+    const int antes = rele.conexoesAceitas();
+
+    rele.derrubar();
+    if (leitura) {
+        QCOMPARE(c.lerLinha(conta, {"A"}, &linha), Conexao::Leitura::Linha);
+        QCOMPARE(linha.value(0).toInt(), 1);
+    } else {
+        QVERIFY2(c.executarEmTransacao([&](Conexao::Lote& l) {
+            return l.executar(insere, {2, "2"});
+        }),
+                 qPrintable(c.ultimoErro().text()));
+    }
+    QVERIFY(rele.conexoesAceitas() > antes);
+    Conexao conferencia(QStringLiteral("conferencia"));
+    conferencia.definir(QStringLiteral("localhost"), amb.banco(QStringLiteral("telvo_srv.fdb")));
+    QCOMPARE(AmbienteTeste::valor(conferencia, QStringLiteral("select count(*) from consumo")).toInt(),
+             leitura ? 1 : 2);
+    const QString log = lerLog();
+    QVERIFY(log.contains(QStringLiteral("[CONEXAO] preparada: conexão perdida")));
+    QVERIFY(log.contains(QStringLiteral("[CONEXAO] preparada: conexão restabelecida")));
+}
+
+// A server that stops answering mid-session does not hold a prepared statement longer than any other.
+void TstDados::preparadoServidorCongelado() {
+    AmbienteTeste amb;
+    Intermediario rele;
+    Conexao c(QStringLiteral("congelada"));
+    c.definir(rele.servidor(), amb.banco(QStringLiteral("telvo_srv.fdb")));
+    const QString conta = QStringLiteral("select count(*) from consumo where cso_status = ?");
+    Conexao::Linha linha;
+    QCOMPARE(c.lerLinha(conta, {"A"}, &linha), Conexao::Leitura::Linha);
+
+    rele.congelar(true);
+    QElapsedTimer relogio;
+    relogio.start();
+    QCOMPARE(c.lerLinha(conta, {"A"}, &linha), Conexao::Leitura::Falha);
+    QVERIFY2(relogio.elapsed() < 5000, qPrintable(QString::number(relogio.elapsed())));
+    QVERIFY(c.ultimoErroPorTempo());
+    QVERIFY(!c.conectado());
+
+    rele.congelar(false);
+    rele.derrubar();
+    QCOMPARE(c.lerLinha(conta, {"A"}, &linha), Conexao::Leitura::Linha);
+    QCOMPARE(linha.value(0).toInt(), 0);
+}
+
+// Prepared statements stay between commands; their transactions do not.
+void TstDados::preparadoSemTransacaoAberta() {
+    AmbienteTeste amb;
+    Conexao::Linha linha;
+    QCOMPARE(DMImp->FDConnection1.lerLinha("select procod from produto where procod = ?", {"00000000000123"},
+                                           &linha),
+             Conexao::Leitura::Linha);
+    QVERIFY(DM->DbvConnection.executarEmTransacao(
+        [](Conexao::Lote& lote) { return lote.executar("update config set NUMEROCAIXA = ?", {"03"}); }));
+    QVERIFY(!DM->DbvConnection.executarEmTransacao([](Conexao::Lote& lote) {
+        return lote.executar("update config set NUMEROCAIXA = ?", {QString(300, 'x')});
+    }));
+    QCOMPARE(AmbienteTeste::valorLocal(sqlTransacoesAbertas).toInt(), 0);
+    QCOMPARE(AmbienteTeste::valor(DMImp->FDConnection1, sqlTransacoesAbertas).toInt(), 0);
 }
 
 QTEST_MAIN(TstDados)

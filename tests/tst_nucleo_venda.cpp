@@ -3,6 +3,7 @@
 #include "data/uDMimport.h"
 #include "data/uMoeda.h"
 #include "data/uSql.h"
+#include "sale/uCalculoVenda.h"
 #include "sale/uCatalogo.h"
 #include "sale/uVendaAtual.h"
 #include "tests/support/AmbienteTeste.h"
@@ -27,6 +28,8 @@ class TstNucleoVenda : public QObject {
     void catalogo_data();
     void catalogo();
     void pesquisaListaProdutoSemAuxiliar();
+    void linhaRapidaIgualAReleitura_data();
+    void linhaRapidaIgualAReleitura();
 };
 
 namespace {
@@ -46,8 +49,9 @@ Produto produto(const char* codigo, const char* nome, const char* preco) {
 // A sale of the given line totals (one unit each), registered through the rules.
 int venderLinhas(VendaAtual& v, const QStringList& totais) {
     for (const QString& t : totais) {
-        const VendaAtual::Item r = v.registrarItem(produto("123", "Item", t.toLatin1().constData()), "0", QString(),
-                                                   QStringLiteral("1"), 12, 1, QDateTime::currentDateTime());
+        const VendaAtual::Item r =
+            v.registrarItem(produto("123", "Item", t.toLatin1().constData()), "0", QString(),
+                            QStringLiteral("1"), 12, 1, QDateTime::currentDateTime());
         if (r.resultado != VendaAtual::ResultadoItem::Gravado) return -1;
     }
     return v.idVenda();
@@ -58,7 +62,9 @@ QStringList pagamentosGravados(int venda) {
     for (const QSqlRecord& l : AmbienteTeste::local(
              QStringLiteral("select COD_PAG, VALOR_PAG, TROCO, VALOR_LIQ from formapag where VENDAID = ") +
              Sql::inteiro(venda)))
-        r << QStringList{l.value(0).toString(), decimalGravado(l.value(1)), decimalGravado(l.value(2)), decimalGravado(l.value(3))}.join('|');
+        r << QStringList{l.value(0).toString(), decimalGravado(l.value(1)), decimalGravado(l.value(2)),
+                         decimalGravado(l.value(3))}
+                 .join('|');
     r.sort();
     return r;
 }
@@ -80,14 +86,22 @@ void TstNucleoVenda::linhas_data() {
     QTest::addColumn<QString>("quantidade");
     QTest::addColumn<int>("resultado");
     QTest::addColumn<QString>("gravado"); // QTDADE|VALORUN|VALORTOTALPROD
-    QTest::newRow("uma unidade") << "12.90" << "0" << "" << "1" << int(VendaAtual::ResultadoItem::Gravado)
-                                 << "1.00|12.90|12.90";
-    QTest::newRow("quantidade") << "2.99" << "0" << "" << "3" << int(VendaAtual::ResultadoItem::Gravado)
-                                << "3.00|2.99|8.97";
-    QTest::newRow("etiqueta de preço") << "10.00" << "5,5" << "P" << "1" << int(VendaAtual::ResultadoItem::Gravado)
-                                       << "0.55|10.00|5.50";
-    QTest::newRow("etiqueta de preço sem preço") << "0" << "5,5" << "P" << "1"
-                                                 << int(VendaAtual::ResultadoItem::SemPreco) << "";
+    QTest::newRow("uma unidade") << "12.90"
+                                 << "0"
+                                 << ""
+                                 << "1" << int(VendaAtual::ResultadoItem::Gravado) << "1.00|12.90|12.90";
+    QTest::newRow("quantidade") << "2.99"
+                                << "0"
+                                << ""
+                                << "3" << int(VendaAtual::ResultadoItem::Gravado) << "3.00|2.99|8.97";
+    QTest::newRow("etiqueta de preço") << "10.00"
+                                       << "5,5"
+                                       << "P"
+                                       << "1" << int(VendaAtual::ResultadoItem::Gravado) << "0.55|10.00|5.50";
+    QTest::newRow("etiqueta de preço sem preço") << "0"
+                                                 << "5,5"
+                                                 << "P"
+                                                 << "1" << int(VendaAtual::ResultadoItem::SemPreco) << "";
 }
 
 void TstNucleoVenda::linhas() {
@@ -109,9 +123,13 @@ void TstNucleoVenda::linhas() {
         return;
     }
     QVERIFY(r.abriuVenda);
-    const auto l = AmbienteTeste::local(QStringLiteral("select QTDADE, VALORUN, VALORTOTALPROD from vendaitem"));
+    const auto l =
+        AmbienteTeste::local(QStringLiteral("select QTDADE, VALORUN, VALORTOTALPROD from vendaitem"));
     QCOMPARE(l.size(), 1);
-    QCOMPARE(QStringList({decimalGravado(l[0].value(0)), decimalGravado(l[0].value(1)), decimalGravado(l[0].value(2))}).join('|'), gravado);
+    QCOMPARE(QStringList({decimalGravado(l[0].value(0)), decimalGravado(l[0].value(1)),
+                          decimalGravado(l[0].value(2))})
+                 .join('|'),
+             gravado);
     const auto venda = AmbienteTeste::local(QStringLiteral("select VDD, IDCAIXA, STATUSVENDA from vendas"));
     QCOMPARE(venda[0].value(0).toInt(), 12);
     QCOMPARE(venda[0].value(1).toInt(), 7);
@@ -154,8 +172,9 @@ void TstNucleoVenda::pagamentos_data() {
     QTest::newRow("cartão primeiro, troco do dinheiro")
         << QStringList{"29.90", "20.10"} << QStringList{"2:20", "1:40"} << QStringList{"30.00", "0.00"}
         << "cobriu|50.00|10.00|S" << QStringList{"1|40.00|10.00|30.00", "2|20.00|30.00|20.00"};
-    QTest::newRow("exato em dinheiro") << QStringList{"12.90"} << QStringList{"1:12.90"} << QStringList{"0.00"}
-                                       << "cobriu|12.90|0.00|N" << QStringList{"1|12.90|0.00|12.90"};
+    QTest::newRow("exato em dinheiro")
+        << QStringList{"12.90"} << QStringList{"1:12.90"} << QStringList{"0.00"} << "cobriu|12.90|0.00|N"
+        << QStringList{"1|12.90|0.00|12.90"};
     QTest::newRow("três parciais") << QStringList{"10.00"} << QStringList{"1:3", "4:3", "1:3"}
                                    << QStringList{"7.00", "4.00", "1.00"} << "parcial|9.00|0.00|N"
                                    << QStringList{"1|3.00|1.00|3.00", "1|3.00|7.00|3.00", "4|3.00|4.00|3.00"};
@@ -186,7 +205,8 @@ void TstNucleoVenda::pagamentos() {
         QCOMPARE(v.faltaPagar(), Moeda::converte(faltas[i]));
     }
     const QStringList f = fim.split('|');
-    QCOMPARE(r == VendaAtual::ResultadoPagamento::Cobriu ? QStringLiteral("cobriu") : QStringLiteral("parcial"),
+    QCOMPARE(r == VendaAtual::ResultadoPagamento::Cobriu ? QStringLiteral("cobriu")
+                                                         : QStringLiteral("parcial"),
              f[0]);
     QCOMPARE(v.valorPago(), Moeda::converte(f[1]));
     QCOMPARE(v.troco(), Moeda::converte(f[2]));
@@ -217,7 +237,8 @@ void TstNucleoVenda::parcialAntesDeMaisLinhas() {
     QCOMPARE(decimalGravado(AmbienteTeste::valorLocal(QStringLiteral("select sum(VALOR_LIQ) from formapag"))),
              QStringLiteral("17.69"));
     const auto l = AmbienteTeste::local(QStringLiteral("select TOTALVENDA, TROCO from vendas"));
-    QCOMPARE(decimalGravado(l[0].value(0)) + '|' + decimalGravado(l[0].value(1)), QStringLiteral("17.69|7.31"));
+    QCOMPARE(decimalGravado(l[0].value(0)) + '|' + decimalGravado(l[0].value(1)),
+             QStringLiteral("17.69|7.31"));
 
     // A line taken off after paying leaves more stored than due: the sale is covered, the rest is change.
     VendaAtual outra;
@@ -239,9 +260,12 @@ void TstNucleoVenda::finalizacao_data() {
     QTest::addColumn<bool>("exportar");
     QTest::addColumn<QString>("pago");
     QTest::addColumn<QString>("venda");
-    QTest::newRow("cartão com regra") << "S" << 2 << true << "7,50" << "F|7.50|0.00";
-    QTest::newRow("cartão sem regra") << "N" << 2 << false << "7,50" << "F|7.50|0.00";
-    QTest::newRow("dinheiro com regra") << "S" << 1 << false << "10" << "F|7.50|2.50";
+    QTest::newRow("cartão com regra") << "S" << 2 << true << "7,50"
+                                      << "F|7.50|0.00";
+    QTest::newRow("cartão sem regra") << "N" << 2 << false << "7,50"
+                                      << "F|7.50|0.00";
+    QTest::newRow("dinheiro com regra") << "S" << 1 << false << "10"
+                                        << "F|7.50|2.50";
 }
 
 // Finishing stores total and change, marks the sale finished and the last sale to export.
@@ -264,7 +288,9 @@ void TstNucleoVenda::finalizacao() {
     QCOMPARE(f.exportarAgora, exportar);
     QVERIFY(!v.pagamentoCoberto());
     const auto l = AmbienteTeste::local(QStringLiteral("select STATUSVENDA, TOTALVENDA, TROCO from vendas"));
-    QCOMPARE(QStringList({l[0].value(0).toString().trimmed(), decimalGravado(l[0].value(1)), decimalGravado(l[0].value(2))}).join('|'),
+    QCOMPARE(QStringList({l[0].value(0).toString().trimmed(), decimalGravado(l[0].value(1)),
+                          decimalGravado(l[0].value(2))})
+                 .join('|'),
              venda);
     const auto c = AmbienteTeste::local(QStringLiteral("select GEROUULTIMAVENDA, ULTIMAVENDA from config"));
     QCOMPARE(c[0].value(0).toString().trimmed(), QStringLiteral("S"));
@@ -341,21 +367,124 @@ void TstNucleoVenda::catalogo() {
 void TstNucleoVenda::pesquisaListaProdutoSemAuxiliar() {
     AmbienteTeste amb;
     Conexao& cat = DMImp->FDConnection1;
-    AmbienteTeste::executar(cat, QStringLiteral("insert into produto (procod, prodes, prounid, proprc1) values "
-                                                "('00000000009001', 'BANANA NANICA KG', 'KG', 4.99)"));
-    AmbienteTeste::executar(cat, QStringLiteral("insert into produto (procod, prodes, prounid, proprc1) values "
-                                                "('00000000009002', 'BANANA PASSA 200G', 'UN', 8.50)"));
+    AmbienteTeste::executar(cat,
+                            QStringLiteral("insert into produto (procod, prodes, prounid, proprc1) values "
+                                           "('00000000009001', 'BANANA NANICA KG', 'KG', 4.99)"));
+    AmbienteTeste::executar(cat,
+                            QStringLiteral("insert into produto (procod, prodes, prounid, proprc1) values "
+                                           "('00000000009002', 'BANANA PASSA 200G', 'UN', 8.50)"));
     AmbienteTeste::executar(cat, QStringLiteral("insert into produtoaux (procodaux, procod) values "
                                                 "('07890000090021', '00000000009002')"));
     AmbienteTeste::executar(cat, QStringLiteral("insert into produtoaux (procodaux, procod) values "
                                                 "('07890000090022', '00000000009002')"));
     QStringList vistos;
-    for (const QSqlRecord& l : AmbienteTeste::linhas(cat, Catalogo::sqlPesquisaDescricao(QStringLiteral("BANANA"))))
+    for (const QSqlRecord& l :
+         AmbienteTeste::linhas(cat, Catalogo::sqlPesquisaDescricao(QStringLiteral("BANANA"))))
         if (l.value(0).toString().startsWith(QLatin1String("000000000090")))
             vistos << l.value(0).toString().trimmed() + '|' + l.value(1).toString().trimmed() + '|' +
-                      l.value(2).toString().trimmed();
-    QCOMPARE(vistos, (QStringList{"00000000009001||BANANA NANICA KG", "00000000009002|07890000090021|BANANA PASSA 200G",
+                          l.value(2).toString().trimmed();
+    QCOMPARE(vistos, (QStringList{"00000000009001||BANANA NANICA KG",
+                                  "00000000009002|07890000090021|BANANA PASSA 200G",
                                   "00000000009002|07890000090022|BANANA PASSA 200G"}));
+}
+
+namespace {
+
+// Every cell of the item list as the sale window formats it, one row per line.
+QStringList listaNaTela(TDataset& itens) {
+    using Col = TModeloDataset::Coluna;
+    using F = TModeloDataset::Formato;
+    TModeloDataset modelo(&itens, {Col{"VENDA_ITEM_ID", "Item", Qt::AlignLeft, F::Inteiro},
+                                   Col{"PRODID", "Código", Qt::AlignRight, F::Texto},
+                                   Col{"PRODNOME", "Descrição", Qt::AlignLeft, F::Texto},
+                                   Col{"QTDADE", "Qtd", Qt::AlignRight, F::Decimal3},
+                                   Col{"VALORUN", "Valor UN", Qt::AlignRight, F::Decimal2},
+                                   Col{"VALORTOTALPROD", "Total", Qt::AlignRight, F::Decimal2}});
+    QStringList r;
+    for (int l = 0; l < modelo.rowCount(); ++l) {
+        QStringList celulas;
+        for (int c = 0; c < modelo.columnCount(); ++c)
+            celulas << modelo.data(modelo.index(l, c), Qt::DisplayRole).toString();
+        r << celulas.join('|');
+    }
+    return r;
+}
+
+// A code as the sale window takes it: a scale label (size 5) is cut first, then the catalogue is read.
+VendaAtual::ResultadoItem passarCodigo(VendaAtual& v, const QString& codigo, const QString& quantidade,
+                                       const QString& modo) {
+    const CalculoVenda::Etiqueta e = CalculoVenda::decodificaEtiqueta(codigo, modo, QStringLiteral("5"));
+    Produto p;
+    if (Catalogo(DMImp->FDConnection1).buscarProduto(e.codigo, &p) != ResultadoBusca::Encontrado)
+        return VendaAtual::ResultadoItem::ItemNaoGravado;
+    return v
+        .registrarItem(p, e.valorBalanca, e.ehEtiqueta ? modo : QString(), e.quantidade.value_or(quantidade),
+                       12, 1, QDateTime::currentDateTime())
+        .resultado;
+}
+
+} // namespace
+
+void TstNucleoVenda::linhaRapidaIgualAReleitura_data() {
+    QTest::addColumn<QString>("codigo");
+    QTest::addColumn<QString>("quantidade");
+    QTest::addColumn<QString>("modo");  // of the scale labels
+    QTest::addColumn<QString>("linha"); // the new line as the list shows it, without its number
+    QTest::newRow("código do produto") << "131"
+                                       << "1"
+                                       << ""
+                                       << "00000000000131|Sal Refinado 1kg|1,000|2,99|2,99";
+    QTest::newRow("código auxiliar") << "7891234567895"
+                                     << "1"
+                                     << ""
+                                     << "00000000000123|Café Torrado e Moído 500g|1,000|12,90|12,90";
+    QTest::newRow("quantidade com decimais") << "141"
+                                             << "2,7555"
+                                             << ""
+                                             << "00000000000141|Suco de Laranja Integral 1L|2,756|9,99|27,53";
+    QTest::newRow("etiqueta de peso") << "2123450012500"
+                                      << "1"
+                                      << "K"
+                                      << "00000000012345|Queijo Minas Frescal kg|1,250|10,99|13,74";
+    QTest::newRow("etiqueta de preço") << "2123450054900"
+                                       << "1"
+                                       << "P"
+                                       << "00000000012345|Queijo Minas Frescal kg|4,996|10,99|54,90";
+}
+
+// A line the fast path puts on the list (from the values it wrote, without reading the sale again) shows
+// exactly what a full read of the database shows, and leaves the sale in the state a resumed sale starts
+// from.
+void TstNucleoVenda::linhaRapidaIgualAReleitura() {
+    QFETCH(QString, codigo);
+    QFETCH(QString, quantidade);
+    QFETCH(QString, modo);
+    QFETCH(QString, linha);
+    AmbienteTeste amb;
+    VendaAtual v;
+    // The first line opens the sale and reads the list; the next ones take the fast path.
+    QCOMPARE(passarCodigo(v, "150", "1", ""), VendaAtual::ResultadoItem::Gravado);
+    QCOMPARE(passarCodigo(v, codigo, quantidade, modo), VendaAtual::ResultadoItem::Gravado);
+    QCOMPARE(passarCodigo(v, codigo, quantidade, modo), VendaAtual::ResultadoItem::Gravado);
+    TDataset& itens = v.itens();
+    const QStringList rapida = listaNaTela(itens);
+    QCOMPARE(rapida.size(), 3);
+    QCOMPARE(rapida.at(1), "2|" + linha);
+    QCOMPARE(rapida.at(2), "3|" + linha);
+    QCOMPARE(itens.posicao(), 2);
+    const std::optional<Moeda> subtotal = v.subTotal();
+
+    QVERIFY(itens.atualizar());
+    QCOMPARE(listaNaTela(itens), rapida);
+    QCOMPARE(v.subTotal(), subtotal);
+    QCOMPARE(Moeda::deVariant(AmbienteTeste::valorLocal(
+                 "select sum(VALORTOTALPROD) from vendaitem where VENDAID = " + Sql::inteiro(v.idVenda()))),
+             subtotal);
+    VendaAtual retomada;
+    QVERIFY(retomada.retomar());
+    QCOMPARE(retomada.idVenda(), v.idVenda());
+    QCOMPARE(retomada.proximoItem(), v.proximoItem());
+    QCOMPARE(retomada.subTotal(), subtotal);
 }
 
 QTEST_GUILESS_MAIN(TstNucleoVenda)
