@@ -7,7 +7,6 @@ TDM* DM = nullptr;
 TDM::TDM(QObject* parent) : QObject(parent) {
     qryItemVenda.definirMestre(&qryVenda, QStringLiteral("VENDAID"));
     qryPagamento.definirMestre(&qryVenda, QStringLiteral("VENDAID"));
-    qryItemConsLocal.definirMestre(&qryConsumoLocal, QStringLiteral("VENDAID"));
     DbvConnection.definir(QStringLiteral("localhost"), Plataforma::bancoLocal());
 }
 

@@ -22,8 +22,6 @@ public:
     TDataset qryItemVenda{&DbvConnection,
                           QStringLiteral("select * from vendaitem where vendaid = ? order by VENDA_ITEM_ID")};
     TDataset qryPagamento{&DbvConnection, QStringLiteral("select * from formapag where vendaid = ?")};
-    TDataset qryConsumoLocal{&DbvConnection, QStringLiteral("select * from vendas WHERE vendaID = ? ")};
-    TDataset qryItemConsLocal{&DbvConnection, QStringLiteral("select * from vendaitem where vendaid = ?")};
 
     // sum(VALORTOTALPROD) over qryItemVenda; empty when the sale has no item.
     std::optional<Moeda> qryItemVendasomatotal() const;

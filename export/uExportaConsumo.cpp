@@ -2,7 +2,6 @@
 
 #include "data/uConexao.h"
 #include "data/uDM.h"
-#include "data/uDataset.h"
 #include "data/uDmServer.h"
 #include "data/uErro.h"
 #include "data/uFirebirdCliente.h"
@@ -11,7 +10,7 @@
 #include "data/uSql.h"
 #include "data/uTransacao.h"
 #include "export/uDiarioExportacao.h"
-#include "export/uTransacaoTelvo.h"
+#include "export/uTransacaoDireta.h"
 #include "export/uVendasPendentesStore.h"
 
 #include <QElapsedTimer>
@@ -129,8 +128,6 @@ ExportaConsumo::Ligacoes ExportaConsumo::ligacoesPadrao() {
     Ligacoes l;
     if (DM) {
         l.local = &DM->DbvConnection;
-        l.consumoLocal = &DM->qryConsumoLocal;
-        l.itemConsLocal = &DM->qryItemConsLocal;
     }
     if (DMServer) l.servidor = &DMServer->ConTelvo;
     return l;
@@ -145,13 +142,90 @@ void ExportaConsumo::avisar(const QString& texto) {
         m_avisos << texto;
 }
 
-// buscaValor's rule on this export's own local connection: first row, upper-cased, empty on failure.
-QString ExportaConsumo::valorConfig(const QString& campo) {
-    QVector<QSqlRecord> linhas;
-    if (!m_lig.local->abrir(QStringLiteral("select * from config"), &linhas) || linhas.isEmpty()) return {};
-    const int i = linhas.first().indexOf(campo);
-    if (i < 0 || linhas.first().isNull(i)) return {};
-    return linhas.first().value(i).toString().trimmed().toUpper();
+struct ExportaConsumo::VendaLida {
+    QString status;
+    QDate data;
+    QTime hora;
+    std::optional<Moeda> total;
+    int vendedor = 0;
+    struct Item {
+        QString produto;
+        std::optional<Moeda> quantidade;
+        std::optional<Moeda> preco;
+    };
+    QVector<Item> itens;
+};
+
+namespace {
+
+std::optional<Moeda> moedaDeTexto(const QString& texto) {
+    return texto.isNull() ? std::nullopt : Moeda::deVariant(texto);
+}
+
+// The client's text of a TIME: "HH:MM:SS.ssss", read to the millisecond as Qt's driver reads it.
+QTime horaDeTexto(const QString& texto) {
+    const QTime t = QTime::fromString(texto.left(12), QStringLiteral("HH:mm:ss.zzz"));
+    return t.isValid() ? t : QTime::fromString(texto.left(8), QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+// Reads run once more when the connection was lost under them and came back.
+ExportaConsumo::Leitura ExportaConsumo::lerVenda(int idVenda, VendaLida* venda) {
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        if (!m_lig.local->tentarConectar()) return Leitura::Falha;
+        {
+            TransacaoDireta t(*m_lig.local, 1, QStringLiteral("local"));
+            QStringList v;
+            QVector<QStringList> itens;
+            const QString id = Sql::inteiro(idVenda);
+            if (t.aberta() &&
+                t.consultarUma(
+                    QStringLiteral(
+                        "select STATUSVENDA, DATA, HORA, TOTALVENDA, VDD from vendas where VENDAID = ") +
+                        id,
+                    &v) &&
+                t.consultar(QStringLiteral("select PRODID, QTDADE, VALORUN from vendaitem where vendaid = ") +
+                                id,
+                            &itens)) {
+                t.confirmar();
+                if (v.isEmpty()) return Leitura::Nenhuma;
+                venda->status = v.value(0).trimmed().toUpper();
+                venda->data = QDate::fromString(v.value(1), Qt::ISODate);
+                venda->hora = horaDeTexto(v.value(2));
+                venda->total = moedaDeTexto(v.value(3));
+                venda->vendedor = v.value(4).toInt();
+                venda->itens.clear();
+                for (const QStringList& i : itens)
+                    venda->itens.append(
+                        {i.value(0).trimmed(), moedaDeTexto(i.value(1)), moedaDeTexto(i.value(2))});
+                return Leitura::Lida;
+            }
+        }
+        if (!m_lig.local->reconectarSePerdida()) return Leitura::Falha;
+    }
+    return Leitura::Falha;
+}
+
+// buscaValor's rule on this export's own local connection: first row, upper-cased, empty when null.
+bool ExportaConsumo::lerConfig(QString* gerou, QString* ultima) {
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        if (!m_lig.local->tentarConectar()) return false;
+        {
+            TransacaoDireta t(*m_lig.local, 1, QStringLiteral("local"));
+            QStringList l;
+            if (t.aberta() &&
+                t.consultarUma(QStringLiteral("select first 1 GEROUULTIMAVENDA, ULTIMAVENDA from config"),
+                               &l)) {
+                t.confirmar();
+                *gerou = l.value(0).trimmed().toUpper();
+                *ultima = l.value(1).trimmed().toUpper();
+                return true;
+            }
+        }
+        if (!m_lig.local->reconectarSePerdida()) return false;
+    }
+    return false;
 }
 
 int ExportaConsumo::calcularFicha(const QStringList& ficcodsAbertos) {
@@ -208,13 +282,14 @@ QString ExportaConsumo::sqlFecharConsumos() {
 
 // Ficha, ticket number, ticket and items in one transaction on the Telvo server. A row another terminal
 // holds counts as a number taken: the ticket is read and numbered again.
-ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const QString& funcod, const QDate& data,
+ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const VendaLida& venda,
+                                                      const QString& funcod, const QDate& data,
                                                       const QTime& hora, int esperaSegundos) {
-    TransacaoTelvo transacao(*m_lig.servidor, esperaSegundos);
+    TransacaoDireta transacao(*m_lig.servidor, esperaSegundos);
     if (!transacao.aberta()) return Gravacao::Falhou;
     const auto falha = [&transacao](Gravacao outra) {
-        const TransacaoTelvo::Falha f = transacao.falha();
-        return f == TransacaoTelvo::Falha::Trava || f == TransacaoTelvo::Falha::ChaveDuplicada
+        const TransacaoDireta::Falha f = transacao.falha();
+        return f == TransacaoDireta::Falha::Trava || f == TransacaoDireta::Falha::ChaveDuplicada
                    ? Gravacao::NumeroOcupado
                    : outra;
     };
@@ -234,38 +309,35 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const QStrin
     // lower number can be the highest, and when none is found at or above it the whole table is read.
     const QString servidor = m_lig.servidor->servidor() + QLatin1Char(':') + m_lig.servidor->banco();
     const int visto = maiorNumeroVisto(servidor);
+    QStringList maximo;
     bool lido = false;
     if (visto > 0) {
-        if (!transacao.consultar(QStringLiteral("select max(cso_numero) from consumo where cso_numero >= ") +
-                                     Sql::inteiro(visto),
-                                 &linhas) ||
-            linhas.isEmpty())
+        if (!transacao.consultarUma(
+                QStringLiteral("select max(cso_numero) from consumo where cso_numero >= ") +
+                    Sql::inteiro(visto),
+                &maximo) ||
+            maximo.isEmpty())
             return falha(Gravacao::Falhou);
-        lido = !linhas.first().value(0).isNull();
+        lido = !maximo.first().isNull();
     }
-    if (!lido && (!transacao.consultar(QStringLiteral("select max(cso_numero) from consumo"), &linhas) ||
-                  linhas.isEmpty()))
+    if (!lido && (!transacao.consultarUma(QStringLiteral("select max(cso_numero) from consumo"), &maximo) ||
+                  maximo.isEmpty()))
         return falha(Gravacao::Falhou);
-    const int maior = linhas.first().value(0).toInt();
+    const int maior = maximo.first().toInt();
     guardarMaiorNumero(servidor, maior);
     r.numero = maior + 1;
 
     const QString ficcod = zeroEsquerda(QString::number(r.ficha), 10);
-    if (!transacao.executar(sqlConsumo(r.numero, ficcod, funcod, data, hora,
-                                       m_lig.consumoLocal->moeda(QStringLiteral("TOTALVENDA")))))
+    if (!transacao.executar(sqlConsumo(r.numero, ficcod, funcod, data, hora, venda.total)))
         return falha(Gravacao::Falhou);
 
     // Prepared once for all the items: a long sale costs one exchange with the server per item.
-    TDataset& itens = *m_lig.itemConsLocal;
     const int item = transacao.preparar(sqlItem());
     if (item < 0) return falha(Gravacao::Falhou);
-    for (int i = 0; i < itens.contagem(); ++i) {
-        const auto quantidade = Moeda::deVariant(itens.campo(i, QStringLiteral("QTDADE")));
-        if (!quantidade) return Gravacao::Falhou;
-        const QString procod = zeroEsquerda(itens.texto(i, QStringLiteral("PRODID")), 14);
-        const auto preco = Moeda::deVariant(itens.campo(i, QStringLiteral("VALORUN")));
-        if (!transacao.executarPreparado(
-                item, valoresItem(r.numero, procod, funcod, *quantidade, preco, ficcod, hora)))
+    for (const VendaLida::Item& i : venda.itens) {
+        if (!i.quantidade) return Gravacao::Falhou;
+        if (!transacao.executarPreparado(item, valoresItem(r.numero, zeroEsquerda(i.produto, 14), funcod,
+                                                           *i.quantidade, i.preco, ficcod, hora)))
             return falha(Gravacao::Falhou);
     }
 
@@ -282,19 +354,14 @@ bool ExportaConsumo::marcarExportada(int idVenda) {
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         if (!m_lig.local->tentarConectar()) return false;
         {
-            QSqlDatabase db = m_lig.local->db();
-            Conexao::Vigia vigia(*m_lig.local);
-            Transacao transacao(db);
-            QSqlQuery q(db);
-            if (transacao.aberta() &&
-                q.exec(QStringLiteral("update vendas set STATUSVENDA =  'E' where VENDAID = ") +
-                       Sql::inteiro(idVenda)) &&
-                q.exec(QStringLiteral("update config set GEROUULTIMAVENDA =  'N' where ULTIMAVENDA = ") +
-                       Sql::inteiro(idVenda)) &&
-                transacao.confirmar())
+            TransacaoDireta t(*m_lig.local, esperaTravaSegundos, QStringLiteral("local"));
+            if (t.aberta() &&
+                t.executar(QStringLiteral("update vendas set STATUSVENDA =  'E' where VENDAID = ") +
+                           Sql::inteiro(idVenda)) &&
+                t.executar(QStringLiteral("update config set GEROUULTIMAVENDA =  'N' where ULTIMAVENDA = ") +
+                           Sql::inteiro(idVenda)) &&
+                t.confirmar())
                 return true;
-            Log::erroBanco(QStringLiteral("local"), q.lastError().isValid() ? q.lastError() : db.lastError(),
-                           QStringLiteral("marcar venda exportada"));
         }
         if (!m_lig.local->reconectarSePerdida()) return false;
     }
@@ -308,15 +375,17 @@ QString ExportaConsumo::chaveBanco() const {
 ExportaConsumo::Resultado ExportaConsumo::executar(const Entrada& entrada) {
     m_avisos.clear();
     Resultado r;
-    if (!m_lig.local || !m_lig.consumoLocal || !m_lig.itemConsLocal || !m_lig.servidor)
+    if (!m_lig.local || !m_lig.servidor)
         throw ErroSistema(QStringLiteral("Bancos de dados não disponíveis para exportar a venda"));
 
-    if (valorConfig(QStringLiteral("GEROUULTIMAVENDA")) != QLatin1String("S")) {
+    QString gerou, ultima;
+    // Unreadable, it reads as empty, as designed: the last sale then counts as exported.
+    lerConfig(&gerou, &ultima);
+    if (gerou != QLatin1String("S")) {
         avisar(QStringLiteral("Ultima Venda Já Foi Exportada"));
         r.avisos = m_avisos;
         return r;
     }
-    const QString ultima = valorConfig(QStringLiteral("ULTIMAVENDA"));
     bool ok = false;
     const int idVenda = ultima.toInt(&ok);
     if (!ok) throw ErroSistema(QStringLiteral("'%1' não é um valor inteiro válido").arg(ultima));
@@ -328,7 +397,7 @@ ExportaConsumo::Resultado ExportaConsumo::executar(const Entrada& entrada) {
 
 ExportaConsumo::Resultado ExportaConsumo::exportarVenda(int idVenda, const Entrada& entrada) {
     m_avisos.clear();
-    if (!m_lig.local || !m_lig.consumoLocal || !m_lig.itemConsLocal || !m_lig.servidor)
+    if (!m_lig.local || !m_lig.servidor)
         throw ErroSistema(QStringLiteral("Bancos de dados não disponíveis para exportar a venda"));
     Resultado r = exportar(idVenda, entrada, Origem::Lista, true);
     r.avisos = m_avisos;
@@ -338,7 +407,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarVenda(int idVenda, const Entra
 ExportaConsumo::ResultadoTodas ExportaConsumo::exportarTodas(const Entrada& entrada) {
     m_avisos.clear();
     ResultadoTodas t;
-    if (!m_lig.local || !m_lig.consumoLocal || !m_lig.itemConsLocal || !m_lig.servidor)
+    if (!m_lig.local || !m_lig.servidor)
         throw ErroSistema(QStringLiteral("Bancos de dados não disponíveis para exportar a venda"));
     const std::optional<QVector<int>> ids = VendasPendentesStore(*m_lig.local).idsEmOrdem();
     if (!ids) {
@@ -438,21 +507,20 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
         return r;
     };
 
-    TDataset& venda = *m_lig.consumoLocal;
-    TDataset& itens = *m_lig.itemConsLocal;
-    venda.fechar();
-    venda.setParametro(idVenda);
-    if (!venda.abrir()) return recusar(QStringLiteral("Erro ao puxar Venda"));
-    if (venda.vazio()) return recusar(QStringLiteral("Nenhuma Venda Localizada"));
-    venda.primeiro();
-    // Items that could not be read must not pass for a sale without items.
-    if ((!itens.ativo() && !itens.abrir()) || itens.ultimoErro().isValid())
+    VendaLida venda;
+    switch (lerVenda(idVenda, &venda)) {
+    case Leitura::Falha:
         return recusar(QStringLiteral("Erro ao puxar Venda"));
+    case Leitura::Nenhuma:
+        return recusar(QStringLiteral("Nenhuma Venda Localizada"));
+    case Leitura::Lida:
+        break;
+    }
 
     DiarioExportacao diario;
     const QString banco = chaveBanco();
     std::optional<ConsumoGravado> gravado = diario.buscar(banco, idVenda);
-    const QString status = venda.texto(QStringLiteral("STATUSVENDA")).toUpper();
+    const QString& status = venda.status;
     if (status == QLatin1String("E")) {
         if (gravado) diario.remover(banco, idVenda);
         return recusar(origem == Origem::UltimaVenda
@@ -463,8 +531,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
         return recusar(QStringLiteral("A venda %1 não está aguardando exportação.").arg(idVenda));
 
     const QString assinatura =
-        assinaturaVenda(venda.campo(QStringLiteral("DATA")), venda.campo(QStringLiteral("HORA")),
-                        venda.campo(QStringLiteral("TOTALVENDA")));
+        assinaturaVenda(venda.data, venda.hora, venda.total ? QVariant(venda.total->sql2()) : QVariant());
     if (gravado && gravado->assinatura != assinatura) {
         Log::registrar(
             Log::Categoria::Exportacao,
@@ -504,16 +571,16 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
         QElapsedTimer relogio;
         relogio.start();
         {
-            TransacaoTelvo fechar(*m_lig.servidor, 1);
+            TransacaoDireta fechar(*m_lig.servidor, 1);
             if (fechar.executar(sqlFecharConsumos())) fechar.confirmar();
         }
 
         if (cancelada()) return desistir();
-        if (itens.vazio()) return recusar(QStringLiteral("Nenhum item para exportar para Venda"));
+        if (venda.itens.isEmpty()) return recusar(QStringLiteral("Nenhum item para exportar para Venda"));
 
         int vendedor = entrada.idVendedor;
         if (origem == Origem::Lista) {
-            const int daVenda = venda.campo(QStringLiteral("VDD")).toInt();
+            const int daVenda = venda.vendedor;
             if (daVenda > 0) vendedor = daVenda;
         }
         const QString funcod = zeroEsquerda(QString::number(vendedor), 6);
@@ -523,7 +590,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
             // A lock wait of n seconds ends within n seconds: no attempt outlasts what is left.
             const int espera =
                 std::clamp((prazoGravacaoMs - int(relogio.elapsed())) / 1000, 1, esperaTravaSegundos);
-            const Gravacao g = gravarTicket(r, funcod, data, hora, espera);
+            const Gravacao g = gravarTicket(r, venda, funcod, data, hora, espera);
             if (g == Gravacao::Gravado) break;
             if (g == Gravacao::Cancelada || cancelada()) return desistir();
             if (g == Gravacao::SemFichas) {

@@ -11,8 +11,7 @@
 #include <optional>
 
 class Conexao;
-class TDataset;
-class TransacaoTelvo;
+class TransacaoDireta;
 
 // Turns a finished sale into a Telvo consumption ticket, all or nothing: the last finished sale (F11) or any
 // sale still waiting for export (the list of pending sales), by the same path. Kept apart from the main
@@ -24,8 +23,6 @@ class ExportaConsumo {
     // Where the export reads and writes. The default is the terminal's own data modules.
     struct Ligacoes {
         Conexao* local = nullptr;
-        TDataset* consumoLocal = nullptr;  // "select * from vendas WHERE vendaID = ? "
-        TDataset* itemConsLocal = nullptr; // detail of consumoLocal on VENDAID
         Conexao* servidor = nullptr;
     };
     static Ligacoes ligacoesPadrao();
@@ -140,10 +137,15 @@ class ExportaConsumo {
 
     Resultado exportar(int idVenda, const Entrada& entrada, Origem origem, bool avisarSucesso);
     Resultado exportarLida(int idVenda, const Entrada& entrada, Origem origem, bool avisarSucesso);
-    Gravacao gravarTicket(Resultado& r, const QString& funcod, const QDate& data, const QTime& hora,
-                          int esperaSegundos);
+    struct VendaLida;
+    enum class Leitura { Lida, Nenhuma, Falha };
+    // The sale and its lines, together, as the server has them now.
+    Leitura lerVenda(int idVenda, VendaLida* venda);
+    // config's GEROUULTIMAVENDA and ULTIMAVENDA, trimmed and upper-cased, empty when null; false on failure.
+    bool lerConfig(QString* gerou, QString* ultima);
+    Gravacao gravarTicket(Resultado& r, const VendaLida& venda, const QString& funcod, const QDate& data,
+                          const QTime& hora, int esperaSegundos);
     bool marcarExportada(int idVenda);
-    QString valorConfig(const QString& campo);
     QString chaveBanco() const;
     void avisar(const QString& texto);
     bool cancelada() const { return m_cancelamento && m_cancelamento->pedido(); }

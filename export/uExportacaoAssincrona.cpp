@@ -2,7 +2,6 @@
 
 #include "data/uConexao.h"
 #include "data/uDM.h"
-#include "data/uDataset.h"
 #include "data/uDmServer.h"
 #include "data/uErro.h"
 
@@ -17,7 +16,7 @@ struct ExportacaoAssincrona::Destino {
     ExportacaoAssincrona* objeto = nullptr;
 };
 
-// Lives on the export thread: its connections and datasets are made, used and destroyed there only.
+// Lives on the export thread: its connections are made, used and destroyed there only.
 class ExportacaoAssincrona::Trabalhador : public QObject {
   public:
     Conclusao executar(Pedido pedido, const ExportaConsumo::Entrada& entrada, int idVenda,
@@ -26,7 +25,7 @@ class ExportacaoAssincrona::Trabalhador : public QObject {
         c.pedido = pedido;
         try {
             preparar(destinos);
-            ExportaConsumo exporta({m_local.get(), m_venda.get(), m_itens.get(), m_servidor.get()});
+            ExportaConsumo exporta({m_local.get(), m_servidor.get()});
             exporta.definirCancelamento(cancelamento);
             switch (pedido) {
             case Pedido::UltimaVenda:
@@ -57,11 +56,6 @@ class ExportacaoAssincrona::Trabalhador : public QObject {
                 n == 1 ? QStringLiteral(" (exportação)") : QStringLiteral(" (exportação %1)").arg(n);
             m_local = std::make_unique<Conexao>(QStringLiteral("local") + sufixo);
             m_servidor = std::make_unique<Conexao>(QStringLiteral("servidor") + sufixo);
-            m_venda = std::make_unique<TDataset>(m_local.get(),
-                                                 QStringLiteral("select * from vendas WHERE vendaID = ? "));
-            m_itens = std::make_unique<TDataset>(m_local.get(),
-                                                 QStringLiteral("select * from vendaitem where vendaid = ?"));
-            m_itens->definirMestre(m_venda.get(), QStringLiteral("VENDAID"));
         }
         if (m_local->servidor() != d.localServidor || m_local->banco() != d.localBanco)
             m_local->definir(d.localServidor, d.localBanco);
@@ -69,17 +63,8 @@ class ExportacaoAssincrona::Trabalhador : public QObject {
             m_servidor->definir(d.servidor, d.banco);
     }
 
-    // Datasets before their connection: they go first.
     std::unique_ptr<Conexao> m_local;
     std::unique_ptr<Conexao> m_servidor;
-    std::unique_ptr<TDataset> m_venda;
-    std::unique_ptr<TDataset> m_itens;
-
-  public:
-    ~Trabalhador() override {
-        m_itens.reset();
-        m_venda.reset();
-    }
 };
 
 ExportacaoAssincrona::Destinos ExportacaoAssincrona::destinosPadrao() {

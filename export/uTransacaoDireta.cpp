@@ -1,4 +1,4 @@
-#include "export/uTransacaoTelvo.h"
+#include "export/uTransacaoDireta.h"
 
 #include "data/uConexao.h"
 #include "data/uFirebirdCliente.h"
@@ -65,7 +65,7 @@ struct Saida {
 
 } // namespace
 
-struct TransacaoTelvo::Estado {
+struct TransacaoDireta::Estado {
     struct Preparado {
         isc_stmt_handle st = 0;
         QString sql;
@@ -85,8 +85,8 @@ struct TransacaoTelvo::Estado {
     }
 };
 
-TransacaoTelvo::TransacaoTelvo(Conexao& conexao, int esperaTravaSegundos)
-    : m_conexao(conexao), m_estado(std::make_unique<Estado>()) {
+TransacaoDireta::TransacaoDireta(Conexao& conexao, int esperaTravaSegundos, QString nomeLog)
+    : m_conexao(conexao), m_nomeLog(std::move(nomeLog)), m_estado(std::make_unique<Estado>()) {
     const char espera = char(std::clamp(esperaTravaSegundos, 1, 127));
     // A wait on a lock ends by itself: the watch only steps in when the server does not answer at all.
     m_limiteMs = std::max(Conexao::limiteComandoMs(), int(espera) * 1000 + 1000);
@@ -107,7 +107,7 @@ TransacaoTelvo::TransacaoTelvo(Conexao& conexao, int esperaTravaSegundos)
     }
 }
 
-TransacaoTelvo::~TransacaoTelvo() {
+TransacaoDireta::~TransacaoDireta() {
     m_estado->liberarPreparados();
     if (!m_estado->tr) return;
     ISC_STATUS_ARRAY status{};
@@ -117,11 +117,11 @@ TransacaoTelvo::~TransacaoTelvo() {
     if (Firebird::falhou(status)) m_estado->tr = 0;
 }
 
-bool TransacaoTelvo::aberta() const {
+bool TransacaoDireta::aberta() const {
     return m_estado->tr != 0;
 }
 
-bool TransacaoTelvo::registrarFalha(const void* s, const QString& sql) {
+bool TransacaoDireta::registrarFalha(const void* s, const QString& sql) {
     const auto* status = static_cast<const ISC_STATUS*>(s);
     m_erro = Firebird::textoStatus(status);
     const long codigo = isc_sqlcode(status);
@@ -134,12 +134,12 @@ bool TransacaoTelvo::registrarFalha(const void* s, const QString& sql) {
         m_falha = Falha::Conexao;
     else
         m_falha = Falha::Outra;
-    Log::erroBanco(QStringLiteral("servidor"),
+    Log::erroBanco(m_nomeLog,
                    QSqlError(QString(), m_erro, QSqlError::StatementError, QString::number(codigo)), sql);
     return false;
 }
 
-bool TransacaoTelvo::executar(const QString& sql) {
+bool TransacaoDireta::executar(const QString& sql) {
     if (!aberta()) return false;
     const QByteArray texto = sql.toUtf8();
     ISC_STATUS_ARRAY status{};
@@ -150,7 +150,18 @@ bool TransacaoTelvo::executar(const QString& sql) {
     return true;
 }
 
-bool TransacaoTelvo::consultar(const QString& sql, QVector<QStringList>* linhas) {
+bool TransacaoDireta::consultar(const QString& sql, QVector<QStringList>* linhas) {
+    return ler(sql, linhas, false);
+}
+
+bool TransacaoDireta::consultarUma(const QString& sql, QStringList* linha) {
+    QVector<QStringList> linhas;
+    const bool ok = ler(sql, &linhas, true);
+    *linha = linhas.value(0);
+    return ok;
+}
+
+bool TransacaoDireta::ler(const QString& sql, QVector<QStringList>* linhas, bool uma) {
     linhas->clear();
     if (!aberta()) return false;
     const QByteArray texto = sql.toUtf8();
@@ -177,6 +188,14 @@ bool TransacaoTelvo::consultar(const QString& sql, QVector<QStringList>* linhas)
         if (Firebird::falhou(status)) return registrarFalha(status, sql);
     }
     saida.prepararTexto();
+    if (uma) {
+        // The row comes back with the execute itself; none is the "no record" answer.
+        isc_dsql_execute2(status, &m_estado->tr, &st, SQLDA_VERSION1, nullptr, saida.sqlda());
+        if (Firebird::contem(status, isc_stream_eof)) return true;
+        if (Firebird::falhou(status)) return registrarFalha(status, sql);
+        linhas->append(saida.linha());
+        return true;
+    }
     isc_dsql_execute(status, &m_estado->tr, &st, SQLDA_VERSION1, nullptr);
     if (Firebird::falhou(status)) return registrarFalha(status, sql);
     for (;;) {
@@ -191,7 +210,7 @@ bool TransacaoTelvo::consultar(const QString& sql, QVector<QStringList>* linhas)
     return true;
 }
 
-int TransacaoTelvo::preparar(const QString& sql) {
+int TransacaoDireta::preparar(const QString& sql) {
     if (!aberta()) return -1;
     const QByteArray texto = sql.toUtf8();
     ISC_STATUS_ARRAY status{};
@@ -204,22 +223,24 @@ int TransacaoTelvo::preparar(const QString& sql) {
     Estado::Preparado& novo = m_estado->preparados.back();
     isc_dsql_prepare(status, &m_estado->tr, &novo.st, 0, texto.constData(), SQL_DIALECT_V6, nullptr);
     if (Firebird::falhou(status)) return registrarFalha(status, sql), -1;
-    const auto descrever = [&](int n) {
-        novo.da.assign(XSQLDA_LENGTH(std::max(n, 1)), 0);
-        auto* da = reinterpret_cast<XSQLDA*>(novo.da.data());
-        da->version = SQLDA_VERSION1;
-        da->sqln = short(std::max(n, 1));
-        isc_dsql_describe_bind(status, &novo.st, SQLDA_VERSION1, da);
-        return !Firebird::falhou(status);
-    };
-    if (!descrever(8)) return registrarFalha(status, sql), -1;
-    const int n = reinterpret_cast<XSQLDA*>(novo.da.data())->sqld;
-    if (n > 8 && !descrever(n)) return registrarFalha(status, sql), -1;
+    // Every parameter goes over as text, so their count is all the input area needs: no description is asked
+    // of the server.
+    int n = 0;
+    bool emTexto = false;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('\'')) emTexto = !emTexto;
+        if (c == QLatin1Char('?') && !emTexto) ++n;
+    }
+    novo.da.assign(XSQLDA_LENGTH(std::max(n, 1)), 0);
+    auto* da = reinterpret_cast<XSQLDA*>(novo.da.data());
+    da->version = SQLDA_VERSION1;
+    da->sqln = short(std::max(n, 1));
+    da->sqld = short(n);
     novo.nulos.assign(std::max(n, 1), 0);
     return int(m_estado->preparados.size()) - 1;
 }
 
-bool TransacaoTelvo::executarPreparado(int comando, const QStringList& valores) {
+bool TransacaoDireta::executarPreparado(int comando, const QStringList& valores) {
     if (!aberta() || comando < 0 || comando >= int(m_estado->preparados.size())) return false;
     Estado::Preparado& p = m_estado->preparados[std::size_t(comando)];
     auto* da = reinterpret_cast<XSQLDA*>(p.da.data());
@@ -243,7 +264,7 @@ bool TransacaoTelvo::executarPreparado(int comando, const QStringList& valores) 
     return true;
 }
 
-bool TransacaoTelvo::confirmar() {
+bool TransacaoDireta::confirmar() {
     if (!aberta()) return false;
     m_estado->liberarPreparados();
     ISC_STATUS_ARRAY status{};

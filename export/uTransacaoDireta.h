@@ -7,13 +7,16 @@
 
 class Conexao;
 
-// A write transaction on Telvo's server whose waits on another terminal's locks end after a few seconds.
+// A transaction through the client library on a connection's own session, for the export's work on Telvo's
+// server and on the local database: each statement is one or two exchanges with the server (Qt's driver adds
+// a transaction and a prepare to each, and looks the decimal columns up in the system tables), and a wait on
+// another terminal's locks ends after a few seconds.
 // Qt's driver starts every transaction waiting without limit and offers no way to say otherwise, so this one
 // is started through the client library on the driver's own session (isc_tpb_lock_timeout). Snapshot
 // isolation, as the driver's transactions: every read sees the same committed state. Each call is also
 // watched like any statement of the connection (Conexao::Vigia), so a silent server cannot hold it either.
 // Rolls back unless confirmed.
-class TransacaoTelvo {
+class TransacaoDireta {
   public:
     enum class Falha {
         Nenhuma,
@@ -23,16 +26,19 @@ class TransacaoTelvo {
         Outra,          // the server refused the statement itself
     };
 
-    TransacaoTelvo(Conexao& conexao, int esperaTravaSegundos);
-    ~TransacaoTelvo();
-    TransacaoTelvo(const TransacaoTelvo&) = delete;
-    TransacaoTelvo& operator=(const TransacaoTelvo&) = delete;
+    // nomeLog: how the log names the database ("servidor", "local").
+    TransacaoDireta(Conexao& conexao, int esperaTravaSegundos, QString nomeLog = QStringLiteral("servidor"));
+    ~TransacaoDireta();
+    TransacaoDireta(const TransacaoDireta&) = delete;
+    TransacaoDireta& operator=(const TransacaoDireta&) = delete;
 
     bool aberta() const;
     // A statement without rows.
     bool executar(const QString& sql);
     // Every row of a select, each value as text with trailing blanks removed (a null is a null QString).
     bool consultar(const QString& sql, QVector<QStringList>* linhas);
+    // A select of at most one row, in one exchange with the server: *linha is left empty when there is none.
+    bool consultarUma(const QString& sql, QStringList* linha);
     // A statement without rows prepared once for many runs in this transaction; -1 on failure. Its parameters
     // (?) are given as text, which the server converts to the columns' types; a null QString is a null.
     int preparar(const QString& sql);
@@ -46,8 +52,10 @@ class TransacaoTelvo {
   private:
     struct Estado;
     bool registrarFalha(const void* status, const QString& sql);
+    bool ler(const QString& sql, QVector<QStringList>* linhas, bool uma);
 
     Conexao& m_conexao;
+    QString m_nomeLog;
     std::unique_ptr<Estado> m_estado;
     int m_limiteMs = 0;
     Falha m_falha = Falha::Nenhuma;
