@@ -11,8 +11,9 @@
 
 // Exporting the last sale to Telvo's server, with 1, 50 and 500 items: the whole export of the core
 // (ExportaConsumo: the local sale read, the ticket and its items written, the sale marked exported) next to
-// its floor in the same run, one consumo row and its consumo_item rows inserted in one transaction through
-// statements prepared once on the client library. Run on demand:
+// its floor in the same run: the same reads and writes through statements prepared once on the client
+// library, each database's work in as few transactions as it allows (the journal on disk is left out).
+// Run on demand:
 //   build/bin/bench_exporta
 // Times in milliseconds; idas = round trips to the server.
 namespace {
@@ -24,16 +25,40 @@ struct PisoExporta {
     Piso::Banco local;
     Piso::Banco servidor;
     Piso::Transacao preparo{local};
+    Piso::Transacao leitura{local, true};
+    Piso::Transacao marcacao{local};
     Piso::Transacao escrita{servidor};
-    std::unique_ptr<Piso::Comando> consumo, item;
+    std::unique_ptr<Piso::Comando> config, venda, itensVenda, marcarVenda, marcarConfig;
+    std::unique_ptr<Piso::Comando> fecharConsumos, fichas, maior, consumo, item;
     // Below zero: the program takes the highest number plus one, so the two never meet.
     int numero = 0;
+    qint64 idVenda = 0;
 
     explicit PisoExporta(const AmbienteTeste& amb)
         : local(QStringLiteral("localhost"), amb.banco(QStringLiteral("BD.FDB")), AmbienteTeste::senha()),
           servidor(QStringLiteral("localhost"), amb.banco(QStringLiteral("telvo_srv.fdb")),
                    AmbienteTeste::senha()) {
+        leitura.iniciar();
+        config = std::make_unique<Piso::Comando>(local, leitura,
+                                                 "select first 1 GEROUULTIMAVENDA, ULTIMAVENDA from config");
+        venda = std::make_unique<Piso::Comando>(
+            local, leitura, "select STATUSVENDA, DATA, HORA, TOTALVENDA, VDD from vendas where VENDAID = ?");
+        itensVenda = std::make_unique<Piso::Comando>(
+            local, leitura, "select PRODID, QTDADE, VALORUN from vendaitem where vendaid = ?");
+        leitura.confirmar();
+        marcacao.iniciar();
+        marcarVenda = std::make_unique<Piso::Comando>(
+            local, marcacao, "update vendas set STATUSVENDA = 'E' where VENDAID = ?");
+        marcarConfig = std::make_unique<Piso::Comando>(
+            local, marcacao, "update config set GEROUULTIMAVENDA = 'N' where ULTIMAVENDA = ?");
+        marcacao.confirmar();
         escrita.iniciar();
+        fecharConsumos = std::make_unique<Piso::Comando>(
+            servidor, escrita,
+            "update consumo set cso_status = 'F' where cso_status <> 'A' and cso_status <> 'F'");
+        fichas = std::make_unique<Piso::Comando>(
+            servidor, escrita, "select ficcod from consumo where cso_status = 'A' order by ficcod");
+        maior = std::make_unique<Piso::Comando>(servidor, escrita, "select max(cso_numero) from consumo");
         consumo = std::make_unique<Piso::Comando>(
             servidor, escrita,
             "insert into consumo (cso_numero, ficcod, funcod, cso_data_emissao, cso_hora_emissao, cso_valor, "
@@ -55,6 +80,7 @@ struct PisoExporta {
                             "(current_date, current_time, 12, 1, 'F', 0) returning vendaid");
         venda.executarUma(preparo);
         const qint64 id = venda.inteiroSaida(0);
+        idVenda = id;
         Piso::Comando linha(
             local, preparo,
             "insert into vendaitem (vendaid, venda_item_id, prodid, qtdade, valorun, VALORTOTALPROD, "
@@ -88,8 +114,29 @@ struct PisoExporta {
         const QByteArray hora = QTime::currentTime().toString(QStringLiteral("HHmm")).toUtf8();
         QElapsedTimer t;
         t.start();
+        leitura.iniciar();
+        config->executarUma(leitura);
+        venda->inteiro(0, idVenda);
+        venda->executarUma(leitura);
+        itensVenda->inteiro(0, idVenda);
+        itensVenda->abrir(leitura);
+        struct Linha {
+            QByteArray produto;
+            qint64 quantidade, preco;
+        };
+        std::vector<Linha> linhas;
+        while (itensVenda->proxima())
+            linhas.push_back({itensVenda->textoSaida(0), itensVenda->inteiroSaida(1, -3),
+                              itensVenda->inteiroSaida(2, -2)});
+        leitura.confirmar();
+
         --numero;
         escrita.iniciar();
+        fecharConsumos->executar(escrita);
+        fichas->abrir(escrita);
+        while (fichas->proxima()) {
+        }
+        maior->executarUma(escrita);
         consumo->inteiro(0, numero);
         consumo->texto(1, ficcod);
         consumo->texto(2, funcod);
@@ -97,18 +144,25 @@ struct PisoExporta {
         consumo->texto(4, hora);
         consumo->inteiro(5, 1290LL * n, -2);
         consumo->executar(escrita);
-        for (int i = 0; i < n; ++i) {
+        for (const Linha& l : linhas) {
             item->inteiro(0, numero);
-            item->texto(1, produtos[i % std::size(produtos)]);
+            item->texto(1, l.produto);
             item->texto(2, funcod);
-            item->inteiro(3, 1000, -3);
-            item->inteiro(4, 1290, -2);
+            item->inteiro(3, l.quantidade, -3);
+            item->inteiro(4, l.preco, -2);
             item->texto(5, ficcod);
             item->texto(6, hora);
             item->inteiro(7, numero);
             item->executar(escrita);
         }
         escrita.confirmar();
+
+        marcacao.iniciar();
+        marcarVenda->inteiro(0, idVenda);
+        marcarVenda->executar(marcacao);
+        marcarConfig->inteiro(0, idVenda);
+        marcarConfig->executar(marcacao);
+        marcacao.confirmar();
         return t.nsecsElapsed() / 1e6;
     }
 };

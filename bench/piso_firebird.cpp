@@ -173,6 +173,23 @@ bool Comando::executarUma(Transacao& transacao) {
     return true;
 }
 
+void Comando::abrir(Transacao& transacao) {
+    ISC_STATUS_ARRAY status{};
+    isc_dsql_execute(status, transacao.handle(), &m_st, 1, m_entrada->da->sqld ? m_entrada->da : nullptr);
+    verificar(status, "abrir");
+}
+
+bool Comando::proxima() {
+    ISC_STATUS_ARRAY status{};
+    if (isc_dsql_fetch(status, &m_st, 1, m_saida->da) == 100) {
+        isc_dsql_free_statement(status, &m_st, DSQL_close);
+        verificar(status, "fechar cursor");
+        return false;
+    }
+    verificar(status, "ler");
+    return true;
+}
+
 bool Comando::nulo(int i) const {
     const XSQLVAR& v = m_saida->da->sqlvar[i];
     return (v.sqltype & 1) && *v.sqlind < 0;

@@ -66,6 +66,10 @@ class Comando {
     void executar(Transacao& transacao);
     // A select of at most one row, in one exchange with the server; false when there is no row.
     bool executarUma(Transacao& transacao);
+    // A select of many rows: opens its cursor; proxima() reads the next row, false past the last (the cursor
+    // is then closed).
+    void abrir(Transacao& transacao);
+    bool proxima();
 
     bool nulo(int i) const;
     // Trailing blanks removed.
