@@ -98,9 +98,11 @@ ExportacaoAssincrona::~ExportacaoAssincrona() {
     for (const auto& c : std::as_const(m_cancelamentos))
         c->pedir();
     m_linha->quit();
-    // A connection attempt to a silent server cannot be cut: past this wait the thread is left to the end of
-    // the process, which the stop of the program is.
-    if (m_linha->wait(1500)) delete m_linha;
+    // A cancel cuts any work on a server at once; a connection attempt to a silent server cannot be cut and
+    // ends by itself within about 4 s. A program stopped by a signal does not wait for that: it is ended
+    // before (Encerramento).
+    m_linha->wait();
+    delete m_linha;
 }
 
 int ExportacaoAssincrona::iniciar(Pedido pedido, const ExportaConsumo::Entrada& entrada, int idVenda,

@@ -32,8 +32,7 @@ class ExportacaoAssincrona : public QObject {
     };
 
     explicit ExportacaoAssincrona(QObject* parent = nullptr);
-    // Cancels what is running and waits a little for the thread: a program that stops is not held by a
-    // server that does not answer.
+    // Cancels what is running and waits for the thread.
     ~ExportacaoAssincrona() override;
 
     // Returns the request's number.

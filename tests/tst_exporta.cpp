@@ -125,6 +125,7 @@ class TstExporta : public QObject {
 
     void esperaSemTravarAJanela_data();
     void esperaSemTravarAJanela();
+    void programaParaDuranteAExportacao();
 };
 
 void TstExporta::cleanup() {
@@ -762,6 +763,36 @@ void TstExporta::esperaSemTravarAJanela() {
     QCOMPARE(contarServidor("select count(*) from consumo where cso_valor = 25.80"), 1);
     QCOMPARE(contarServidor("select count(*) from consumo_item where cso_numero = 2"), 1);
     w.close();
+}
+
+// The program told to stop (as a signal does, by leaving every event loop) while an export waits on a silent
+// Telvo: the wait ends at once and nothing is told or written; the window then goes once the connection
+// attempt has given up, within its bound (a stop by a signal does not wait for that: the process ends first).
+void TstExporta::programaParaDuranteAExportacao() {
+    AmbienteJanela amb;
+    const int id = venderFinalizada(QStringLiteral("25,80"), {{QStringLiteral("123"), "2", "12,90"}});
+    PortaSilenciosa muda;
+    AmbienteTeste::executarLocal(QStringLiteral("update config set IPTELVOSERVER = ") +
+                                 Sql::texto(QStringLiteral("127.0.0.1/%1").arg(muda.porta())));
+    DMServer->conectarBanco();
+
+    auto w = std::make_unique<TfrmPrincipal>();
+    prepararJanela(*w);
+    QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+    QElapsedTimer relogio;
+    relogio.start();
+    w->gerarUltimoConsumoServer();
+    const qint64 espera = relogio.elapsed();
+    // Lets event loops run again in the cases that follow.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    w.reset();
+    const qint64 total = relogio.elapsed();
+    qInfo("stop during an export: wait ended after %lld ms, window gone after %lld ms", espera, total);
+    QVERIFY2(espera < 1000, qPrintable(QString::number(espera)));
+    QVERIFY2(total < 5000, qPrintable(QString::number(total)));
+    QCOMPARE(Mensagem::textos(), QStringList{});
+    QCOMPARE(statusVenda(id), QStringLiteral("F"));
 }
 
 QTEST_MAIN(TstExporta)
