@@ -11,16 +11,19 @@
 #include "ui/uTeclado.h"
 #include "ui_uPrincipal.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QHeaderView>
 #include <QInputMethod>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QShortcut>
+#include <QTableView>
 #include <QTimer>
 
 TfrmPrincipal* frmPrincipal = nullptr;
@@ -110,6 +113,29 @@ const char* const estilo = R"(
 #TabFundo #ListViewPesqDesc QHeaderView::section { background: #0E1D64; color: #FFFFFF; font-size: 18px; font-weight: bold;
   border: none; padding: 0px 6px; height: 32px; }
 )";
+
+// The item list's cells: the text drawn straight, elided at its start, in the list's font and text colour.
+// The style's own item drawing asks the model for a dozen roles and lays each text out anew on every paint.
+class DelegadoItens : public QAbstractItemDelegate {
+  public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+
+    void paint(QPainter* pintor, const QStyleOptionViewItem& opcao,
+               const QModelIndex& indice) const override {
+        // The margin the style leaves on each side of an item's text.
+        constexpr int margem = 3;
+        const QRect area = opcao.rect.adjusted(margem, 0, -margem, 0);
+        const QString texto = indice.data(Qt::DisplayRole).toString();
+        pintor->setFont(opcao.font);
+        pintor->setPen(opcao.palette.color(QPalette::Normal, QPalette::Text));
+        pintor->drawText(area, int(qvariant_cast<Qt::Alignment>(indice.data(Qt::TextAlignmentRole))),
+                         opcao.fontMetrics.elidedText(texto, Qt::ElideLeft, area.width()));
+    }
+    QSize sizeHint(const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override {
+        return {opcao.fontMetrics.horizontalAdvance(indice.data(Qt::DisplayRole).toString()) + 6,
+                opcao.fontMetrics.height()};
+    }
+};
 
 } // namespace
 
@@ -280,6 +306,20 @@ void TfrmPrincipal::prepararItens() {
     grade->setWordWrap(false);
     grade->setSelectionMode(QAbstractItemView::NoSelection);
     grade->setFocusPolicy(Qt::NoFocus);
+    grade->setItemDelegate(new DelegadoItens(grade));
+    // A line added at the end must not repaint the whole list: the view lays all rows out again (and repaints
+    // them) whenever the row count changes. The rows above do not move, so only the scroll range and the new
+    // row are brought up to date; scrolling to it moves the painted rows up and paints the row uncovered.
+    // A reset (a sale read again, a line taken off) still lays the list out whole.
+    disconnect(grade->verticalHeader(), SIGNAL(sectionCountChanged(int, int)), grade,
+               SLOT(rowCountChanged(int, int)));
+    connect(m_modeloItens, &QAbstractItemModel::rowsInserted, grade,
+            [grade](const QModelIndex&, int primeira, int ultima) {
+                QMetaObject::invokeMethod(grade, "updateGeometries", Qt::DirectConnection);
+                const int topo = grade->rowViewportPosition(primeira);
+                const int fim = grade->rowViewportPosition(ultima) + grade->rowHeight(ultima);
+                grade->viewport()->update(QRect(0, topo, grade->viewport()->width(), fim - topo));
+            });
     // The newest item is the one the operator looks for.
     connect(m_modeloItens, &QAbstractItemModel::modelReset, grade, &QTableView::scrollToBottom);
 }
@@ -377,7 +417,8 @@ void TfrmPrincipal::verificaStatusCaixa() {
         if (m_venda->temVendaAberta()) mostrarSubTotal();
         return;
     }
-    if (m_venda->cancelarVendaPendente()) Mensagem::informa(QStringLiteral("Foi cancelado uma Venda aberta Pendente!"));
+    if (m_venda->cancelarVendaPendente())
+        Mensagem::informa(QStringLiteral("Foi cancelado uma Venda aberta Pendente!"));
 }
 
 void TfrmPrincipal::statusvendainicial() {
