@@ -9,9 +9,11 @@
 #include "windows/uPrincipal.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QStackedWidget>
 #include <QtTest>
 #include <memory>
@@ -143,6 +145,21 @@ struct CamadaDados {
     }
 };
 
+// Rows of the item list repainted, summed from the paint events its viewport receives.
+struct PinturaDaLista : QObject {
+    int alturaLinha = 18;
+    double linhas = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) {
+            qint64 area = 0;
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                area += qint64(r.height());
+            linhas += double(area) / alturaLinha;
+        }
+        return false;
+    }
+};
+
 void BM_VendaDe500Linhas(benchmark::State& state) {
     AmbienteJanela amb;
     AmbienteTeste::abrirCaixa();
@@ -159,6 +176,9 @@ void BM_VendaDe500Linhas(benchmark::State& state) {
         state.SkipWithError("a página de venda não abriu");
         return;
     }
+    auto* grade = qobject_cast<QAbstractScrollArea*>(lista);
+    PinturaDaLista pinturaLista;
+    if (grade) grade->viewport()->installEventFilter(&pinturaLista);
     std::unique_ptr<PisoVenda> conexoesPiso;
     try {
         conexoesPiso = std::make_unique<PisoVenda>(amb);
@@ -169,13 +189,14 @@ void BM_VendaDe500Linhas(benchmark::State& state) {
     PisoVenda& piso = *conexoesPiso;
     CamadaDados camada;
 
-    QVector<double> tela, pintura, semPintura, chao, dados, idasTela, idasPiso, idasDados;
+    QVector<double> tela, pintura, semPintura, chao, dados, idasTela, idasPiso, idasDados, linhasPintadas;
     int n = 0;
     for (auto _ : state) {
         const QString codigo = codigos[n % codigos.size()];
         QTest::keyClicks(edtValor, codigo);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         qint64 idas = ContadorIdas::total();
+        pinturaLista.linhas = 0;
         QElapsedTimer t;
         t.start();
         QTest::keyClick(edtValor, Qt::Key_Return);
@@ -184,6 +205,7 @@ void BM_VendaDe500Linhas(benchmark::State& state) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const double us = t.nsecsElapsed() / 1000.0;
         idasTela << double(ContadorIdas::total() - idas);
+        linhasPintadas << pinturaLista.linhas;
         state.SetIterationTime(us / 1e6);
         tela << us;
         pintura << us - ateTecla;
@@ -234,20 +256,23 @@ void BM_VendaDe500Linhas(benchmark::State& state) {
     state.counters["idas_tela_max"] = percentil(idasTela, 100);
     state.counters["idas_piso_mediana"] = mediana(idasPiso);
     state.counters["idas_camada_mediana"] = mediana(idasDados);
+    state.counters["linhas_pintadas_mediana"] = mediana(linhasPintadas);
     std::fprintf(stderr,
                  "venda de %lld linhas (µs)        mediana     p95  20 prim.  20 últ.  idas/linha\n"
                  "  programa (tecla→tela)       %8.0f %8.0f %8.0f %8.0f  %4.0f (1ª linha %0.f)\n"
                  "    sem pintura               %8.0f %8.0f\n"
                  "  camada de dados             %8.0f %8.0f %8.0f %8.0f  %4.0f\n"
                  "  piso (cliente direto)       %8.0f %8.0f %8.0f %8.0f  %4.0f\n"
-                 "  programa ÷ piso %.2f   camada ÷ piso %.2f   p95 ÷ mediana %.2f\n",
+                 "  programa ÷ piso %.2f   camada ÷ piso %.2f   p95 ÷ mediana %.2f\n"
+                 "  linhas da lista repintadas por item: mediana %.1f, maior %.1f\n",
                  qint64(tela.size()), mediana(tela), percentil(tela, 95), mediana(tela.mid(0, 20)),
                  mediana(tela.mid(tela.size() - 20)), mediana(idasTela), idasTela.value(0),
                  mediana(semPintura), percentil(semPintura, 95), mediana(dados), percentil(dados, 95),
                  mediana(dados.mid(0, 20)), mediana(dados.mid(dados.size() - 20)), mediana(idasDados),
                  mediana(chao), percentil(chao, 95), mediana(chao.mid(0, 20)),
                  mediana(chao.mid(chao.size() - 20)), mediana(idasPiso), mediana(tela) / mediana(chao),
-                 mediana(dados) / mediana(chao), percentil(tela, 95) / mediana(tela));
+                 mediana(dados) / mediana(chao), percentil(tela, 95) / mediana(tela), mediana(linhasPintadas),
+                 percentil(linhasPintadas, 100));
 }
 
 BENCHMARK(BM_VendaDe500Linhas)->Iterations(linhasPorVenda)->UseManualTime()->Unit(benchmark::kMicrosecond);
