@@ -562,6 +562,8 @@ QSqlError erroDoCliente(const ISC_STATUS* status, const QString& onde) {
                      QString::number(codigo));
 }
 
+constexpr std::size_t maximoPreparados = 64;
+
 const char tpbEscrita[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                            isc_tpb_wait};
 // Read only and read committed: the server counts it as committed from its start, so it holds nothing back.
@@ -593,6 +595,13 @@ Preparado* Conexao::preparado(const QString& sql, Lote::Estado& estado) {
     }
     auto it = p.comandos.find(sql);
     if (it != p.comandos.end() && it->second->preparado()) return it->second.get();
+    // Statements come from a handful of fixed texts; a caller that pasted values in would otherwise grow the
+    // set without end.
+    if (p.comandos.size() >= maximoPreparados) {
+        for (auto& [texto, antigo] : p.comandos)
+            antigo->liberar();
+        p.comandos.clear();
+    }
     auto comando = std::make_unique<Preparado>(sql);
     ISC_STATUS_ARRAY status{};
     auto vigia = std::make_unique<Vigia>(*this);
