@@ -14,13 +14,13 @@ void TDataset::definirMestre(TDataset* mestre, const QString& campoMestre) {
 }
 
 void TDataset::aoMudarMestre() {
-    if (!m_ativo)
-        return;
+    if (!m_ativo) return;
     ler();
     emit alterado();
 }
 
 bool TDataset::ler() {
+    ++m_versao;
     const int antes = m_pos;
     m_erro = QSqlError();
     if (m_mestre) {
@@ -32,8 +32,7 @@ bool TDataset::ler() {
         m_parametro = m_mestre->campo(m_campoMestre);
     }
     const bool ok = m_conexao->abrir(m_sql, &m_linhas, m_parametro);
-    if (!ok)
-        m_erro = m_conexao->ultimoErro();
+    if (!ok) m_erro = m_conexao->ultimoErro();
     m_pos = m_linhas.isEmpty() ? -1 : std::clamp(antes < 0 ? 0 : antes, 0, int(m_linhas.size()) - 1);
     return ok;
 }
@@ -42,24 +41,22 @@ bool TDataset::abrir() {
     m_pos = -1;
     const bool ok = ler();
     m_ativo = ok;
-    if (!ok)
-        m_linhas.clear();
+    if (!ok) m_linhas.clear();
     emit alterado();
     return ok;
 }
 
 void TDataset::fechar() {
+    ++m_versao;
     const bool mudou = m_ativo || !m_linhas.isEmpty();
     m_ativo = false;
     m_linhas.clear();
     m_pos = -1;
-    if (mudou)
-        emit alterado();
+    if (mudou) emit alterado();
 }
 
 bool TDataset::atualizar() {
-    if (!m_ativo)
-        return abrir();
+    if (!m_ativo) return abrir();
     const bool ok = ler();
     if (!ok) {
         m_ativo = false;
@@ -71,6 +68,7 @@ bool TDataset::atualizar() {
 }
 
 void TDataset::definirLinhas(const QVector<QSqlRecord>& linhas) {
+    ++m_versao;
     m_linhas = linhas;
     m_ativo = true;
     m_pos = m_linhas.isEmpty() ? -1 : 0;
@@ -88,15 +86,13 @@ void TDataset::acrescentarLinha(const QSqlRecord& linha) {
 
 void TDataset::posicionar(int linha) {
     const int nova = m_linhas.isEmpty() ? -1 : std::clamp(linha, 0, int(m_linhas.size()) - 1);
-    if (nova == m_pos)
-        return;
+    if (nova == m_pos) return;
     m_pos = nova;
     emit posicaoAlterada();
 }
 
 bool TDataset::proximo() {
-    if (m_pos < 0 || m_pos >= m_linhas.size())
-        return false;
+    if (m_pos < 0 || m_pos >= m_linhas.size()) return false;
     ++m_pos;
     return m_pos < m_linhas.size();
 }
@@ -113,34 +109,38 @@ bool TDataset::localizar(const QString& campo, const QVariant& valor) {
 }
 
 QVariant TDataset::campo(int linha, const QString& nome) const {
-    if (linha < 0 || linha >= m_linhas.size())
-        return {};
+    if (linha < 0 || linha >= m_linhas.size()) return {};
     const QSqlRecord& r = m_linhas[linha];
     const int i = r.indexOf(nome);
-    if (i < 0)
-        throw ErroSistema(QStringLiteral("Campo '%1' não encontrado").arg(nome));
+    if (i < 0) throw ErroSistema(QStringLiteral("Campo '%1' não encontrado").arg(nome));
     return r.value(i);
 }
 
-QVariant TDataset::campo(const QString& nome) const { return campo(m_pos, nome); }
+QVariant TDataset::campo(const QString& nome) const {
+    return campo(m_pos, nome);
+}
 
 QString TDataset::texto(int linha, const QString& nome) const {
     const QVariant v = campo(linha, nome);
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::Double)
-        return Moeda::deDouble(v.toDouble()).sqlCurto();
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::Double) return Moeda::deDouble(v.toDouble()).sqlCurto();
     QString s = v.toString();
     while (s.endsWith(' '))
         s.chop(1);
     return s;
 }
 
-QString TDataset::texto(const QString& nome) const { return texto(m_pos, nome); }
+QString TDataset::texto(const QString& nome) const {
+    return texto(m_pos, nome);
+}
 
-std::optional<Moeda> TDataset::moeda(const QString& nome) const { return Moeda::deVariant(campo(nome)); }
+std::optional<Moeda> TDataset::moeda(const QString& nome) const {
+    return Moeda::deVariant(campo(nome));
+}
 
-qint64 TDataset::inteiro(const QString& nome) const { return campo(nome).toLongLong(); }
+qint64 TDataset::inteiro(const QString& nome) const {
+    return campo(nome).toLongLong();
+}
 
 TModeloDataset::TModeloDataset(TDataset* dataset, QVector<Coluna> colunas, QObject* parent)
     : QAbstractTableModel(parent), m_dataset(dataset), m_colunas(std::move(colunas)) {
@@ -157,20 +157,18 @@ int TModeloDataset::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_dataset->contagem();
 }
 
-int TModeloDataset::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_colunas.size(); }
+int TModeloDataset::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_colunas.size();
+}
 
 QVariant TModeloDataset::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.column() >= m_colunas.size())
-        return {};
+    if (!index.isValid() || index.column() >= m_colunas.size()) return {};
     const Coluna& c = m_colunas[index.column()];
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(c.alinhamento);
-    if (role != Qt::DisplayRole)
-        return {};
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(c.alinhamento);
+    if (role != Qt::DisplayRole) return {};
     const QSqlRecord& r = m_dataset->linhas().at(index.row());
     const QVariant v = r.value(c.campo);
-    if (v.isNull())
-        return QString();
+    if (v.isNull()) return QString();
     switch (c.formato) {
     case Formato::Inteiro:
         return QString::number(v.toLongLong());

@@ -16,7 +16,7 @@ class Conexao;
 // parameter is the master's key at the master's current row.
 class TDataset : public QObject {
     Q_OBJECT
-public:
+  public:
     TDataset(Conexao* conexao, const QString& sql = {}, QObject* parent = nullptr);
 
     void setSQL(const QString& sql) { m_sql = sql; }
@@ -31,6 +31,9 @@ public:
     bool atualizar();
     bool ativo() const { return m_ativo; }
     QSqlError ultimoErro() const { return m_erro; }
+    // Changes whenever the rows are replaced (opened, closed, read again, set), but not when one is appended:
+    // a sum kept over the rows reads only the new ones while it is the same.
+    quint64 versao() const { return m_versao; }
 
     int contagem() const { return m_linhas.size(); }
     bool vazio() const { return m_linhas.isEmpty(); }
@@ -58,7 +61,7 @@ public:
     // the one row instead of redrawing every row.
     void acrescentarLinha(const QSqlRecord& linha);
 
-signals:
+  signals:
     // The rows changed (opened, closed, refreshed).
     void alterado();
     // Only the current row moved.
@@ -67,7 +70,7 @@ signals:
     void linhaAcrescentando(int linha);
     void linhaAcrescentada(int linha);
 
-private:
+  private:
     void aoMudarMestre();
     bool ler();
 
@@ -80,12 +83,13 @@ private:
     int m_pos = -1;
     bool m_ativo = false;
     QSqlError m_erro;
+    quint64 m_versao = 0;
 };
 
 // Table model over a dataset for the list views; follows the dataset whenever it changes.
 class TModeloDataset : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     enum class Formato { Texto, Inteiro, Decimal2, Decimal3 };
     struct Coluna {
         QString campo;
@@ -101,7 +105,7 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     TDataset* dataset() const { return m_dataset; }
 
-private:
+  private:
     TDataset* m_dataset;
     QVector<Coluna> m_colunas;
 };

@@ -78,12 +78,17 @@ bool VendaAtual::temItens() const {
 std::optional<Moeda> VendaAtual::subTotal() const {
     const TDataset& itens = *m_lig.itens;
     if (!itens.ativo() || itens.vazio()) return std::nullopt;
-    // Summed after every item: find the column once, not once per line.
+    // Asked after every line: only the lines appended since the last sum are read, unless the list was read
+    // again in between.
+    if (itens.versao() != m_soma.versao || itens.contagem() < m_soma.linhas)
+        m_soma = Soma{itens.versao(), 0, Moeda()};
     const int coluna = itens.linhas().constFirst().indexOf(QStringLiteral("VALORTOTALPROD"));
     if (coluna < 0) itens.campo(0, QStringLiteral("VALORTOTALPROD")); // raises the missing-field error
-    Moeda soma;
-    for (const QSqlRecord& linha : itens.linhas())
-        soma += Moeda::deVariant(linha.value(coluna)).value_or(Moeda());
+    Moeda soma = m_soma.valor;
+    for (int i = m_soma.linhas; i < itens.contagem(); ++i)
+        soma += Moeda::deVariant(itens.linhas().at(i).value(coluna)).value_or(Moeda());
+    m_soma.valor = soma;
+    m_soma.linhas = itens.contagem();
     return soma;
 }
 

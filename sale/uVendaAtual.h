@@ -109,4 +109,11 @@ class VendaAtual {
     bool m_obrigaPreVendaCartao = false;
     bool m_pagamentoCoberto = false;
     std::optional<FormaPagamento> m_forma;
+    // The sum of the lines as last read: which version of the list, how many of its lines.
+    struct Soma {
+        quint64 versao = 0;
+        int linhas = 0;
+        Moeda valor;
+    };
+    mutable Soma m_soma{~quint64(0), 0, Moeda()};
 };
