@@ -566,7 +566,7 @@ constexpr std::size_t maximoPreparados = 64;
 
 const char tpbEscrita[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                            isc_tpb_wait};
-// Read only and read committed: the server counts it as committed from its start, so it holds nothing back.
+// Read only and read committed: the lightest transaction the server offers for a read.
 const char tpbLeitura[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
                            isc_tpb_nowait};
 
@@ -668,7 +668,17 @@ bool Conexao::emTransacao(bool leitura, const std::function<bool(Lote&)>& trabal
                 estado.sqlFalha = QStringLiteral("(início da transação)");
             }
         }
-        if (!estado.falhou) desistiu = !trabalho(lote) && !estado.falhou;
+        if (!estado.falhou) {
+            try {
+                desistiu = !trabalho(lote) && !estado.falhou;
+            } catch (...) {
+                // A work that raised (a value beyond its limit) leaves nothing open behind it.
+                ISC_STATUS_ARRAY status{};
+                Vigia vigia(*this, limiteSondaMs);
+                if (estado.tr) isc_rollback_transaction(status, &estado.tr);
+                throw;
+            }
+        }
         if (!estado.falhou && !desistiu) {
             ISC_STATUS_ARRAY status{};
             auto vigia = std::make_unique<Vigia>(*this);

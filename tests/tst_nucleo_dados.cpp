@@ -1,6 +1,7 @@
 #include "data/uDM.h"
 #include "data/uDMimport.h"
 #include "data/uDmServer.h"
+#include "data/uErro.h"
 #include "data/uFuncao.h"
 #include "data/uLog.h"
 #include "data/uMoeda.h"
@@ -425,6 +426,12 @@ void TstDados::preparadoSemTransacaoAberta() {
     QVERIFY(!DM->DbvConnection.executarEmTransacao([](Conexao::Lote& lote) {
         return lote.executar("update config set NUMEROCAIXA = ?", {QString(300, 'x')});
     }));
+    // A work that raises midway (a value beyond its limit) leaves neither its changes nor its transaction.
+    QVERIFY_THROWS_EXCEPTION(ErroSistema, DM->DbvConnection.executarEmTransacao([](Conexao::Lote& lote) {
+        lote.executar("update config set NUMEROCAIXA = ?", {"04"});
+        return Moeda::maximo() + Moeda::deInteiro(1) > Moeda();
+    }));
+    QCOMPARE(buscaValor("select * from config", "NUMEROCAIXA"), QString("03"));
     QCOMPARE(AmbienteTeste::valorLocal(sqlTransacoesAbertas).toInt(), 0);
     QCOMPARE(AmbienteTeste::valor(DMImp->FDConnection1, sqlTransacoesAbertas).toInt(), 0);
 }
