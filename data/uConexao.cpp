@@ -33,6 +33,11 @@ constexpr int folgaCorteMs = 600;
 // A liveness probe after a failure is a trivial read: it needs far less than a statement.
 constexpr int limiteSondaMs = 1500;
 
+// Statements and layouts kept per session come from a handful of fixed texts; a caller that pasted values in
+// would otherwise grow them without end.
+constexpr std::size_t maximoPreparados = 64;
+constexpr std::size_t maximoLayouts = 128;
+
 // Servers that refused a password: "host/porta" -> hash of the refused password, and the reason.
 struct Recusa {
     QByteArray senha;
@@ -202,6 +207,9 @@ struct Conexao::Preparados {
     quint64 sessao = 0;
     isc_db_handle handle = 0;
     std::unordered_map<QString, std::unique_ptr<Preparado>> comandos;
+    // The column layout of each select read through the driver on this session, without values.
+    quint64 sessaoLayouts = 0;
+    std::unordered_map<QString, QSqlRecord> layouts;
 };
 
 // One transaction of the client library on the connection's session, and what went wrong in it.
@@ -467,15 +475,23 @@ bool Conexao::abrir(const QString& sql, QVector<QSqlRecord>* linhas, const QVari
                 } else {
                     ok = q.exec(sql);
                 }
-                // The driver's record() looks each column up in the system tables: take the layout once and
-                // copy only the values of every further row.
-                QSqlRecord modelo;
-                bool primeira = true;
+                // The driver's record() looks each column up in the system tables, one query per column: the
+                // layout is taken once per statement and session, and every row copies only its values.
+                Preparados& p = *m_preparados;
+                if (p.sessaoLayouts != m_sessao || p.layouts.size() >= maximoLayouts) {
+                    p.layouts.clear();
+                    p.sessaoLayouts = m_sessao;
+                }
+                const auto guardado = p.layouts.find(sql);
+                QSqlRecord modelo = guardado != p.layouts.end() ? guardado->second : QSqlRecord();
+                bool primeira = modelo.isEmpty();
                 while (ok && q.next()) {
                     if (primeira) {
                         modelo = q.record();
                         primeira = false;
                         linhas->append(modelo);
+                        modelo.clearValues();
+                        p.layouts[sql] = modelo;
                         continue;
                     }
                     QSqlRecord r = modelo;
@@ -562,8 +578,6 @@ QSqlError erroDoCliente(const ISC_STATUS* status, const QString& onde) {
                      QString::number(codigo));
 }
 
-constexpr std::size_t maximoPreparados = 64;
-
 const char tpbEscrita[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                            isc_tpb_wait};
 // Read only and read committed: the lightest transaction the server offers for a read.
@@ -595,8 +609,6 @@ Preparado* Conexao::preparado(const QString& sql, Lote::Estado& estado) {
     }
     auto it = p.comandos.find(sql);
     if (it != p.comandos.end() && it->second->preparado()) return it->second.get();
-    // Statements come from a handful of fixed texts; a caller that pasted values in would otherwise grow the
-    // set without end.
     if (p.comandos.size() >= maximoPreparados) {
         for (auto& [texto, antigo] : p.comandos)
             antigo->liberar();
