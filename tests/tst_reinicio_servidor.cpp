@@ -100,7 +100,9 @@ void TstReinicioServidor::vendaSegueAposReinicio() {
     relogio.start();
     QProcess reinicio;
     reinicio.setProcessChannelMode(QProcess::MergedChannels);
-    reinicio.start(scriptServidor, {QStringLiteral("restart")});
+    // In a session of its own, the server started anew outlives whatever ends this test's process group.
+    reinicio.start(QStringLiteral("setsid"),
+                   {QStringLiteral("--wait"), scriptServidor, QStringLiteral("restart")});
     // The window stays up meanwhile; what it does on its own timers must not break the sale either.
     QVERIFY(QTest::qWaitFor([&] { return reinicio.state() == QProcess::NotRunning; }, 60000));
     QVERIFY2(reinicio.exitStatus() == QProcess::NormalExit && reinicio.exitCode() == 0,
