@@ -45,7 +45,7 @@ const char* const estilo = R"(
 #TabFundo #Button1:hover { background: #C62828; }
 #TabFundo #lbUsuarioAtual { color: #1F2A33; font-size: 17px; font-weight: bold; }
 #TabFundo #RectMensagem { background: #3A4046; border-radius: 14px; }
-#TabFundo #lbmsgVenda { color: #FFFFFF; font-size: 28px; font-weight: bold; }
+#TabFundo #lbmsgVenda { color: #FFFFFF; font-size: 28px; font-weight: bold; background: #3A4046; }
 
 #TabFundo #Rectangle3, #TabFundo #Rectangle14, #TabFundo #RectPrecoUnitario, #TabFundo #RectPrecoTotal { background: #FFFFFF; border: 1px solid #B0BEC5;
   border-radius: 10px; }
@@ -53,7 +53,7 @@ const char* const estilo = R"(
 #TabFundo #lbCapCodigo, #TabFundo #lbCapQuantidade, #TabFundo #lbCapPrecoUnitario, #TabFundo #lbCapPrecoTotal { color: #546E7A; font-size: 15px;
   font-weight: bold; border: none; background: transparent; }
 #TabFundo #edtValor, #TabFundo #edtQtdade, #TabFundo #edtValorUN, #TabFundo #edtValorTotal { font-size: 26px; font-weight: bold; color: #1F2A33;
-  border: none; background: transparent; }
+  border: none; background: #FFFFFF; }
 #TabFundo #edtValor { color: #0B5D3F; }
 
 #TabFundo #RectGridVendasItens1, #TabFundo #RectGridEspelho1 { background: #FFFFFF; border: 1px solid #B0BEC5; }
@@ -70,7 +70,7 @@ const char* const estilo = R"(
 #TabFundo #lbStatusCaixa { color: #FFFFFF; font-size: 22px; font-weight: bold; }
 #TabFundo #lbPendentes { color: #FFC107; font-size: 14px; font-weight: bold; }
 #TabFundo #lbSubTotal { color: #CFD8DC; font-size: 24px; font-weight: bold; }
-#TabFundo #edtSubTotal { color: #FFFFFF; font-size: 44px; font-weight: bold; background: transparent; border: none; }
+#TabFundo #edtSubTotal { color: #FFFFFF; font-size: 44px; font-weight: bold; background: #3A4046; border: none; }
 #TabFundo #lbversao { color: #455A64; font-size: 12px; }
 
 #TabFundo #MultiView1 { background: #263238; border: none; border-right: 3px solid #0E8A5F; }
@@ -239,6 +239,12 @@ void TfrmPrincipal::prepararVisual() {
     fonte.setPixelSize(14);
     setFont(fonte);
     setStyleSheet(QString::fromUtf8(estilo));
+    // What changes on every line fills its own background: the rounded frames and the page picture under
+    // it are not painted again for each product.
+    for (QWidget* w : {static_cast<QWidget*>(ui->lbmsgVenda), static_cast<QWidget*>(ui->edtValor),
+                       static_cast<QWidget*>(ui->edtQtdade), static_cast<QWidget*>(ui->edtValorUN),
+                       static_cast<QWidget*>(ui->edtValorTotal), static_cast<QWidget*>(ui->edtSubTotal)})
+        w->setAutoFillBackground(true);
     // The search title is handwritten; Comic Neue stands in where Segoe Print is missing.
     QFont titulo;
     titulo.setFamilies(
