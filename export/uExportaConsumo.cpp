@@ -8,9 +8,8 @@
 #include "data/uFuncao.h"
 #include "data/uLog.h"
 #include "data/uSql.h"
-#include "data/uTransacao.h"
+#include "data/uTransacaoDireta.h"
 #include "export/uDiarioExportacao.h"
-#include "export/uTransacaoDireta.h"
 #include "export/uVendasPendentesStore.h"
 
 #include <QElapsedTimer>
@@ -18,8 +17,6 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 #include <algorithm>
 
@@ -52,12 +49,15 @@ class EmCurso {
     bool m_obtida = false;
 };
 
-// What tells one sale from another sale that later got the same number (a local database made anew).
-QString assinaturaVenda(const QVariant& data, const QVariant& hora, const QVariant& total) {
-    const std::optional<Moeda> valor = Moeda::deVariant(total);
-    return data.toDate().toString(Qt::ISODate) + QLatin1Char(' ') +
-           hora.toTime().toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ') +
-           (valor ? valor->sql2() : QStringLiteral("null"));
+// A journal entry whose sale is no longer the one the ticket was written for (a local database made anew).
+void descartarEntrada(DiarioExportacao& diario, const QString& banco, const ConsumoGravado& c) {
+    Log::registrar(
+        Log::Categoria::Exportacao,
+        QStringLiteral("consumo %1 (ficha %2) no diário: a venda %3 não é mais a mesma; entrada descartada")
+            .arg(c.numero)
+            .arg(c.ficha)
+            .arg(c.idVenda));
+    diario.remover(banco, c.idVenda);
 }
 
 // The highest ticket number each Telvo database showed this process last.
@@ -154,6 +154,12 @@ struct ExportaConsumo::VendaLida {
         std::optional<Moeda> preco;
     };
     QVector<Item> itens;
+
+    // What tells this sale from another sale that later got the same number (a local database made anew).
+    QString assinatura() const {
+        return data.toString(Qt::ISODate) + QLatin1Char(' ') + hora.toString(QStringLiteral("HH:mm:ss.zzz")) +
+               QLatin1Char(' ') + (total ? total->sql2() : QStringLiteral("null"));
+    }
 };
 
 namespace {
@@ -209,23 +215,13 @@ ExportaConsumo::Leitura ExportaConsumo::lerVenda(int idVenda, VendaLida* venda) 
 
 // buscaValor's rule on this export's own local connection: first row, upper-cased, empty when null.
 bool ExportaConsumo::lerConfig(QString* gerou, QString* ultima) {
-    for (int tentativa = 0; tentativa < 2; ++tentativa) {
-        if (!m_lig.local->tentarConectar()) return false;
-        {
-            TransacaoDireta t(*m_lig.local, 1, QStringLiteral("local"));
-            QStringList l;
-            if (t.aberta() &&
-                t.consultarUma(QStringLiteral("select first 1 GEROUULTIMAVENDA, ULTIMAVENDA from config"),
-                               &l)) {
-                t.confirmar();
-                *gerou = l.value(0).trimmed().toUpper();
-                *ultima = l.value(1).trimmed().toUpper();
-                return true;
-            }
-        }
-        if (!m_lig.local->reconectarSePerdida()) return false;
-    }
-    return false;
+    Conexao::Linha l;
+    if (m_lig.local->lerLinha(QStringLiteral("select first 1 GEROUULTIMAVENDA, ULTIMAVENDA from config"), {},
+                              &l) == Conexao::Leitura::Falha)
+        return false;
+    *gerou = l.value(0).toString().trimmed().toUpper();
+    *ultima = l.value(1).toString().trimmed().toUpper();
+    return true;
 }
 
 int ExportaConsumo::calcularFicha(const QStringList& ficcodsAbertos) {
@@ -351,21 +347,13 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const VendaL
 // for export or fully marked exported. A connection lost under it is opened again and the marking, which
 // can be repeated, runs once more.
 bool ExportaConsumo::marcarExportada(int idVenda) {
-    for (int tentativa = 0; tentativa < 2; ++tentativa) {
-        if (!m_lig.local->tentarConectar()) return false;
-        {
-            TransacaoDireta t(*m_lig.local, esperaTravaSegundos, QStringLiteral("local"));
-            if (t.aberta() &&
-                t.executar(QStringLiteral("update vendas set STATUSVENDA =  'E' where VENDAID = ") +
-                           Sql::inteiro(idVenda)) &&
-                t.executar(QStringLiteral("update config set GEROUULTIMAVENDA =  'N' where ULTIMAVENDA = ") +
-                           Sql::inteiro(idVenda)) &&
-                t.confirmar())
-                return true;
-        }
-        if (!m_lig.local->reconectarSePerdida()) return false;
-    }
-    return false;
+    return m_lig.local->executarEmTransacao([idVenda](Conexao::Lote& lote) {
+        return lote.executar(QStringLiteral("update vendas set STATUSVENDA =  'E' where VENDAID = ?"),
+                             {idVenda}) &&
+               lote.executar(
+                   QStringLiteral("update config set GEROUULTIMAVENDA =  'N' where ULTIMAVENDA = ?"),
+                   {idVenda});
+    });
 }
 
 QString ExportaConsumo::chaveBanco() const {
@@ -448,25 +436,17 @@ int ExportaConsumo::reconciliar() {
     const QString banco = chaveBanco();
     int restantes = 0;
     for (const ConsumoGravado& c : diario.doBanco(banco)) {
-        QVector<QSqlRecord> linhas;
-        if (!m_lig.local->abrir(
-                QStringLiteral("select STATUSVENDA, DATA, HORA, TOTALVENDA from vendas where VENDAID = ?"),
-                &linhas, c.idVenda)) {
+        VendaLida venda;
+        const Leitura lida = lerVenda(c.idVenda, &venda);
+        if (lida == Leitura::Falha) {
             ++restantes;
             continue;
         }
-        if (linhas.isEmpty() || assinaturaVenda(linhas.first().value(1), linhas.first().value(2),
-                                                linhas.first().value(3)) != c.assinatura) {
-            Log::registrar(Log::Categoria::Exportacao,
-                           QStringLiteral("consumo %1 (ficha %2) no diário: a venda %3 não é mais a mesma; "
-                                          "entrada descartada")
-                               .arg(c.numero)
-                               .arg(c.ficha)
-                               .arg(c.idVenda));
-            diario.remover(banco, c.idVenda);
+        if (lida == Leitura::Nenhuma || venda.assinatura() != c.assinatura) {
+            descartarEntrada(diario, banco, c);
             continue;
         }
-        const bool exportada = linhas.first().value(0).toString().trimmed().toUpper() == QLatin1String("E");
+        const bool exportada = venda.status == QLatin1String("E");
         if (exportada || marcarExportada(c.idVenda)) {
             if (!exportada)
                 Log::registrar(
@@ -530,17 +510,9 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
     if (origem == Origem::Lista && status != QLatin1String("F"))
         return recusar(QStringLiteral("A venda %1 não está aguardando exportação.").arg(idVenda));
 
-    const QString assinatura =
-        assinaturaVenda(venda.data, venda.hora, venda.total ? QVariant(venda.total->sql2()) : QVariant());
+    const QString assinatura = venda.assinatura();
     if (gravado && gravado->assinatura != assinatura) {
-        Log::registrar(
-            Log::Categoria::Exportacao,
-            QStringLiteral("consumo %1 (ficha %2) no diário: a venda %3 não é mais a mesma; entrada "
-                           "descartada")
-                .arg(gravado->numero)
-                .arg(gravado->ficha)
-                .arg(idVenda));
-        diario.remover(banco, idVenda);
+        descartarEntrada(diario, banco, *gravado);
         gravado.reset();
     }
 

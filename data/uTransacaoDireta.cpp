@@ -1,4 +1,4 @@
-#include "export/uTransacaoDireta.h"
+#include "data/uTransacaoDireta.h"
 
 #include "data/uConexao.h"
 #include "data/uFirebirdCliente.h"
