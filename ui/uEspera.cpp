@@ -33,6 +33,23 @@ void EsperaTrabalho::terminar() {
     m_laco.quit();
 }
 
+bool EsperaTrabalho::entradaIgnorada(QEvent::Type tipo) {
+    switch (tipo) {
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool EsperaTrabalho::eventFilter(QObject* objeto, QEvent* evento) {
     switch (evento->type()) {
     case QEvent::ShortcutOverride:
@@ -56,16 +73,6 @@ bool EsperaTrabalho::eventFilter(QObject* objeto, QEvent* evento) {
         evento->accept();
         return true;
     }
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::ContextMenu:
-        return true;
     case QEvent::Close:
         // The window stays while the work it waits for runs.
         if (objeto->isWidgetType()) {
@@ -74,6 +81,7 @@ bool EsperaTrabalho::eventFilter(QObject* objeto, QEvent* evento) {
         }
         break;
     default:
+        if (entradaIgnorada(evento->type())) return true;
         break;
     }
     return QObject::eventFilter(objeto, evento);

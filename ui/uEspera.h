@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QEvent;
 
 // While work runs on another thread the windows keep painting but take no input: Esc asks the work to stop,
 // every other key is held and delivered, in order, where it was going once the wait is over (when this
@@ -27,6 +26,9 @@ class EsperaTrabalho : public QObject {
     void terminar();
     // Esc was pressed and the work was asked to stop, whether or not the wait ended there.
     bool cancelamentoPedido() const { return m_pedido; }
+
+    // Clicks, the wheel, touches and key releases: what a window that waits drops without a look.
+    static bool entradaIgnorada(QEvent::Type tipo);
 
   protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;

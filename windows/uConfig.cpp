@@ -2,6 +2,7 @@
 
 #include "data/uDM.h"
 #include "data/uDmServer.h"
+#include "ui/uEspera.h"
 #include "ui/uMensagem.h"
 #include "ui_uConfig.h"
 #include "windows/uFuncoes.h"
@@ -84,13 +85,8 @@ bool TfrmConfig::eventFilter(QObject* objeto, QEvent* evento) {
         // Accepted, so that no shortcut runs either: the key press itself comes next, and is kept out above.
         evento->accept();
         return true;
-    case QEvent::KeyRelease:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        return true;
     default:
+        if (EsperaTrabalho::entradaIgnorada(evento->type())) return true;
         return QDialog::eventFilter(objeto, evento);
     }
 }
