@@ -1,5 +1,6 @@
 #include "bench/apoio_bench.h"
 #include "bench/contador_idas.h"
+#include "bench/exportacao_medida.h"
 #include "bench/piso_firebird.h"
 #include "export/uExportaConsumo.h"
 #include "tests/support/AmbienteTeste.h"
@@ -190,23 +191,9 @@ void BM_Exportacao(benchmark::State& state) {
         }
         state.ResumeTiming();
 
-        qint64 idas = ContadorIdas::total();
-        QElapsedTimer t;
-        t.start();
-        ExportaConsumo::Entrada entrada;
-        entrada.idVendedor = 12;
-        const ExportaConsumo::Resultado r = ExportaConsumo().executar(entrada);
-        const double ms = t.nsecsElapsed() / 1e6;
-        idasPrograma << double(ContadorIdas::total() - idas);
-        if (!r.exportado || !r.marcadoLocal) {
-            state.SkipWithError(
-                qPrintable(QStringLiteral("exportação falhou: ") + r.avisos.join(QStringLiteral("; "))));
-            break;
-        }
-        programa << ms;
-        state.SetIterationTime(ms / 1000);
+        if (!exportarMedindo(state, &programa, &idasPrograma)) break;
 
-        idas = ContadorIdas::total();
+        const qint64 idas = ContadorIdas::total();
         try {
             chao << piso.exportar(itens);
         } catch (const Piso::Erro& e) {

@@ -1,5 +1,6 @@
 #include "bench/apoio_bench.h"
 #include "bench/contador_idas.h"
+#include "bench/exportacao_medida.h"
 #include "bench/piso_firebird.h"
 #include "data/uSql.h"
 #include "export/uExportaConsumo.h"
@@ -167,21 +168,9 @@ void BM_ExportacaoComHistorico(benchmark::State& state) {
         }
         state.ResumeTiming();
 
-        qint64 idas = ContadorIdas::total();
-        QElapsedTimer t;
-        t.start();
-        const ExportaConsumo::Resultado r = ExportaConsumo().executar({12, false, false});
-        const double ms = t.nsecsElapsed() / 1e6;
-        idasPrograma << double(ContadorIdas::total() - idas);
-        if (!r.exportado || !r.marcadoLocal) {
-            state.SkipWithError(
-                qPrintable(QStringLiteral("exportação falhou: ") + r.avisos.join(QStringLiteral("; "))));
-            break;
-        }
-        programa << ms;
-        state.SetIterationTime(ms / 1000);
+        if (!exportarMedindo(state, &programa, &idasPrograma)) break;
 
-        idas = ContadorIdas::total();
+        const qint64 idas = ContadorIdas::total();
         try {
             chao << piso.exportar();
         } catch (const Piso::Erro& e) {
