@@ -8,6 +8,7 @@
 #include "export/uExportaConsumo.h"
 #include "export/uVendasPendentesStore.h"
 #include "tests/support/AmbienteTeste.h"
+#include "tests/support/Consultas.h"
 #include "tests/support/OutroTerminal.h"
 
 #include <QElapsedTimer>
@@ -42,6 +43,10 @@ class TstNucleoExporta : public QObject {
 };
 
 namespace {
+
+using Consulta::config;
+using Consulta::servidor;
+using Consulta::status;
 
 struct Linha {
     const char* codigo;
@@ -82,23 +87,6 @@ void inserirConsumo(int numero, int ficha, const QString& status) {
                        "cso_valor, cso_status) values (%1, %2, '000007', current_date, '0800', 1, %3)")
             .arg(Sql::inteiro(numero), Sql::texto(QStringLiteral("%1").arg(ficha, 10, 10, QChar('0'))),
                  Sql::texto(status)));
-}
-
-int servidor(const QString& sql) {
-    return AmbienteTeste::valor(DMServer->ConTelvo, sql).toInt();
-}
-
-QString status(int id) {
-    return AmbienteTeste::valorLocal(QStringLiteral("select STATUSVENDA from vendas where VENDAID = ") +
-                                     Sql::inteiro(id))
-        .toString()
-        .trimmed();
-}
-
-QString config(const char* coluna) {
-    return AmbienteTeste::valorLocal(QStringLiteral("select %1 from config").arg(QLatin1String(coluna)))
-        .toString()
-        .trimmed();
 }
 
 // The ticket of a sale, matched by its total: "numero|ficha|funcod|linhas".

@@ -6,6 +6,7 @@
 #include "export/uDiarioExportacao.h"
 #include "export/uExportaConsumo.h"
 #include "tests/support/AmbienteJanela.h"
+#include "tests/support/Consultas.h"
 #include "tests/support/Digitacao.h"
 #include "tests/support/Janelas.h"
 #include "tests/support/OutroTerminal.h"
@@ -34,6 +35,10 @@ class TstPendentes : public QObject {
 };
 
 namespace {
+
+using Consulta::config;
+using Consulta::servidor;
+using Consulta::status;
 
 bool mostrar(TfrmPrincipal& w) {
     w.show();
@@ -75,23 +80,6 @@ int venderFinalizada(const QString& total, const QString& produto) {
 QString pendentesNaTela(const TfrmPrincipal& w) {
     const QLabel* l = componente<QLabel>(w, QStringLiteral("lbPendentes"));
     return l->isHidden() ? QString() : l->text();
-}
-
-QString status(int id) {
-    return AmbienteTeste::valorLocal(QStringLiteral("select STATUSVENDA from vendas where VENDAID = ") +
-                                     Sql::inteiro(id))
-        .toString()
-        .trimmed();
-}
-
-QString config(const char* coluna) {
-    return AmbienteTeste::valorLocal(QStringLiteral("select %1 from config").arg(QLatin1String(coluna)))
-        .toString()
-        .trimmed();
-}
-
-int servidor(const QString& sql) {
-    return AmbienteTeste::valor(DMServer->ConTelvo, sql).toInt();
 }
 
 QTableView* grade(TfrmVendasPendentes& d) {
