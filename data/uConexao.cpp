@@ -658,6 +658,24 @@ bool Conexao::Lote::executar(const QString& sql, const QVariantList& parametros,
     return true;
 }
 
+bool Conexao::Lote::executarComRetorno(const QString& sql, const QVariantList& parametros,
+                                       QSqlRecord* registro) {
+    registro->clear();
+    Linha linha;
+    if (!executar(sql, parametros, &linha)) return false;
+    if (!linha.isEmpty()) *registro = m_conexao.m_preparados->comandos.at(sql)->registro();
+    return true;
+}
+
+bool Conexao::Lote::colunas(const QString& sql, QStringList* nomes) {
+    nomes->clear();
+    if (m_estado.falhou) return false;
+    Preparado* comando = m_conexao.preparado(sql, m_estado);
+    if (!comando) return false;
+    *nomes = comando->colunas();
+    return true;
+}
+
 bool Conexao::emTransacao(bool leitura, const std::function<bool(Lote&)>& trabalho) {
     for (int tentativa = 0;; ++tentativa) {
         if (!prepararComando()) return false;

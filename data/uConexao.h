@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -54,6 +55,11 @@ class Conexao {
         // when there is none; an insert with RETURNING its returned row. False on failure: the work then
         // returns false at once.
         bool executar(const QString& sql, const QVariantList& parametros = {}, Linha* linha = nullptr);
+        // A statement with RETURNING, its row named and typed as abrir() reads a row, so that a row just
+        // written can take its place among the rows read.
+        bool executarComRetorno(const QString& sql, const QVariantList& parametros, QSqlRecord* registro);
+        // The names of a select's columns, as abrir() names them; prepared once per session, never run.
+        bool colunas(const QString& sql, QStringList* nomes);
 
       private:
         friend class Conexao;

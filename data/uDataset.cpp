@@ -3,6 +3,9 @@
 #include "data/uConexao.h"
 #include "data/uErro.h"
 
+#include <QScopeGuard>
+#include <utility>
+
 TDataset::TDataset(Conexao* conexao, const QString& sql, QObject* parent)
     : QObject(parent), m_conexao(conexao), m_sql(sql) {}
 
@@ -15,7 +18,8 @@ void TDataset::definirMestre(TDataset* mestre, const QString& campoMestre) {
 
 void TDataset::aoMudarMestre() {
     if (!m_ativo) return;
-    ler();
+    // Rows given with the master's (assumirLinhas) stand for this one change.
+    if (!std::exchange(m_linhasDadas, false)) ler();
     emit alterado();
 }
 
@@ -72,6 +76,28 @@ void TDataset::definirLinhas(const QVector<QSqlRecord>& linhas) {
     m_linhas = linhas;
     m_ativo = true;
     m_pos = m_linhas.isEmpty() ? -1 : 0;
+    emit alterado();
+}
+
+void TDataset::assumirLinhas(const QVector<QSqlRecord>& linhas, const QVector<LinhasDoDetalhe>& detalhes) {
+    ++m_versao;
+    m_linhas = linhas;
+    m_ativo = true;
+    m_pos = m_linhas.isEmpty() ? -1 : 0;
+    for (const auto& [detalhe, suas] : detalhes) {
+        Q_ASSERT(detalhe->m_mestre == this);
+        ++detalhe->m_versao;
+        detalhe->m_linhas = suas;
+        detalhe->m_ativo = true;
+        detalhe->m_pos = suas.isEmpty() ? -1 : 0;
+        detalhe->m_erro = QSqlError();
+        if (!fim()) detalhe->m_parametro = campo(detalhe->m_campoMestre);
+        detalhe->m_linhasDadas = true;
+    }
+    const auto repor = qScopeGuard([&detalhes] {
+        for (const auto& d : detalhes)
+            d.first->m_linhasDadas = false;
+    });
     emit alterado();
 }
 

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QVector>
+#include <utility>
 
 class Conexao;
 
@@ -60,6 +61,10 @@ class TDataset : public QObject {
     // Adds one row at the end and makes it current, without reading anything again: list views add
     // the one row instead of redrawing every row.
     void acrescentarLinha(const QSqlRecord& linha);
+    // Takes rows known from a write (a sale just opened with its first line) in place of a read: its own and
+    // those of the given details, which then do not read again. The current row is the first of each.
+    using LinhasDoDetalhe = std::pair<TDataset*, QVector<QSqlRecord>>;
+    void assumirLinhas(const QVector<QSqlRecord>& linhas, const QVector<LinhasDoDetalhe>& detalhes);
 
   signals:
     // The rows changed (opened, closed, refreshed).
@@ -84,6 +89,8 @@ class TDataset : public QObject {
     bool m_ativo = false;
     QSqlError m_erro;
     quint64 m_versao = 0;
+    // Given its rows with its master's: the master's next change does not read them again.
+    bool m_linhasDadas = false;
 };
 
 // Table model over a dataset for the list views; follows the dataset whenever it changes.

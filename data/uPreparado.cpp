@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlField>
 #include <QTime>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,33 @@ QString decimalExato(qint64 valor, int escala) {
     const quint64 m = negativo ? quint64(0) - quint64(valor) : quint64(valor);
     return (negativo ? QStringLiteral("-") : QString()) + QString::number(m / quint64(p)) + QLatin1Char('.') +
            QStringLiteral("%1").arg(m % quint64(p), -escala, 10, QLatin1Char('0'));
+}
+
+// The type Qt's driver gives a column of this type (decimals as double, its default precision).
+QMetaType tipoNoDriver(const XSQLVAR& v) {
+    switch (v.sqltype & ~1) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+        return QMetaType::fromType<QString>();
+    case SQL_SHORT:
+    case SQL_LONG:
+        return v.sqlscale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<int>();
+    case SQL_INT64:
+        return v.sqlscale < 0 ? QMetaType::fromType<double>() : QMetaType::fromType<qlonglong>();
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return QMetaType::fromType<double>();
+    case SQL_TYPE_DATE:
+        return QMetaType::fromType<QDate>();
+    case SQL_TYPE_TIME:
+        return QMetaType::fromType<QTime>();
+    case SQL_TIMESTAMP:
+        return QMetaType::fromType<QDateTime>();
+    case SQL_BOOLEAN:
+        return QMetaType::fromType<bool>();
+    default:
+        return QMetaType::fromType<QByteArray>();
+    }
 }
 
 } // namespace
@@ -187,6 +215,38 @@ bool Preparado::executar(isc_tr_handle* tr, ISC_STATUS* status, bool* achou) {
     if (Firebird::falhou(status)) return false;
     if (achou) *achou = m_consulta;
     return true;
+}
+
+QStringList Preparado::colunas() const {
+    QStringList r;
+    if (!m_saida) return r;
+    const XSQLDA* d = m_saida->da();
+    for (int i = 0; i < d->sqld; ++i) {
+        const XSQLVAR& v = d->sqlvar[i];
+        r << QString::fromUtf8(v.aliasname, v.aliasname_length).trimmed();
+    }
+    return r;
+}
+
+QSqlRecord Preparado::registro() const {
+    QSqlRecord r;
+    if (!m_saida) return r;
+    const XSQLDA* d = m_saida->da();
+    const QStringList nomes = colunas();
+    const QVector<QVariant> valores = linha();
+    for (int i = 0; i < d->sqld; ++i) {
+        const XSQLVAR& v = d->sqlvar[i];
+        const QMetaType meta = tipoNoDriver(v);
+        QVariant valor = valores.value(i);
+        if (valor.isNull())
+            valor = QVariant(meta);
+        else if (meta.id() == QMetaType::Double)
+            valor = valor.toDouble(); // a decimal's exact text
+        QSqlField campo(nomes.at(i), meta, QString::fromUtf8(v.relname, v.relname_length).trimmed());
+        campo.setValue(valor);
+        r.append(campo);
+    }
+    return r;
 }
 
 QVector<QVariant> Preparado::linha() const {

@@ -3,7 +3,9 @@
 #include "data/uFirebirdCliente.h"
 
 #include <QByteArray>
+#include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <memory>
@@ -33,6 +35,11 @@ class Preparado {
     // The row read: integers as int (qint64 for BIGINT), decimals as exact text ("12.90"), texts as QString
     // with the blanks of CHAR columns, dates and times as QDate/QTime/QDateTime.
     QVector<QVariant> linha() const;
+    // The names of the columns it returns, as a read names them (their aliases).
+    QStringList colunas() const;
+    // The row read as Qt's driver hands a row over: named columns, decimals as double. A row written
+    // (RETURNING) can then stand among the rows a dataset read.
+    QSqlRecord registro() const;
 
     // Frees the statement on the server (its session alive).
     void liberar();

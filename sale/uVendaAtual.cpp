@@ -14,42 +14,14 @@
 
 namespace {
 
-// A value of the row just written, as the driver hands such a column over (the rows already in the list show
-// which type that is).
-QVariant comoNaLista(const QVariant& modelo, Moeda valor, bool quantidade = false) {
-    // The column keeps what the statement wrote: two decimals, three for a quantity.
-    const Moeda gravado = Moeda::converte(quantidade ? Sql::decimal3(valor) : Sql::decimal2(valor));
-    if (modelo.typeId() == QMetaType::Double || modelo.typeId() == QMetaType::Float)
-        return double(gravado.bruto()) / 10000.0;
-    return gravado.sqlCurto();
-}
-
-// Puts the line just written at the end of the list from the values of its insert, so a long sale neither
-// re-reads all its lines nor sends one more statement per item. Falls back (false) whenever the list is not
-// the plain list of this sale up to the line before.
-bool acrescentaLinha(TDataset& itens, int venda, int item, const QString& procod, const QString& prodes,
-                     const CalculoVenda::Linha& linha) {
-    if (!itens.ativo() || itens.vazio()) return false;
-    const QSqlRecord& modelo = itens.linhas().constFirst();
-    if (modelo.value(QStringLiteral("VENDAID")).toInt() != venda ||
-        itens.campo(itens.contagem() - 1, QStringLiteral("VENDA_ITEM_ID")).toInt() >= item)
-        return false;
-    QSqlRecord nova = modelo;
-    nova.clearValues();
-    nova.setValue(QStringLiteral("VENDA_ITEM_ID"), item);
-    nova.setValue(QStringLiteral("VENDAID"), venda);
-    // CHAR columns come back padded with blanks.
-    nova.setValue(QStringLiteral("PRODID"),
-                  procod.leftJustified(modelo.value(QStringLiteral("PRODID")).toString().size(), QChar(' ')));
-    nova.setValue(QStringLiteral("PRODNOME"), prodes);
-    nova.setValue(QStringLiteral("QTDADE"),
-                  comoNaLista(modelo.value(QStringLiteral("QTDADE")), linha.quantidade, true));
-    nova.setValue(QStringLiteral("VALORUN"),
-                  comoNaLista(modelo.value(QStringLiteral("VALORUN")), linha.preco));
-    nova.setValue(QStringLiteral("VALORTOTALPROD"),
-                  comoNaLista(modelo.value(QStringLiteral("VALORTOTALPROD")), linha.total));
-    itens.acrescentarLinha(nova);
-    return true;
+// RETURNING the columns a dataset reads, so the row written can stand in its list as read.
+QString devolvendo(const QStringList& colunas) {
+    QStringList nomes;
+    nomes.reserve(colunas.size());
+    for (const QString& c : colunas)
+        nomes << QLatin1Char('"') + QString(c).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+                     QLatin1Char('"');
+    return QStringLiteral(" returning ") + nomes.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -158,40 +130,56 @@ VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString
 
     const int item = abrir ? 1 : m_proximoItem;
     int idVenda = m_idVenda;
+    // The rows come back from the writes themselves, as the server stored them: the lists take them without
+    // reading the sale again.
+    QSqlRecord linhaVenda;
+    QSqlRecord linhaItem;
     bool gravou = m_lig.local->executarEmTransacao([&](Conexao::Lote& lote) {
+        QStringList colunas;
         if (abrir) {
-            Conexao::Linha nova;
-            if (!lote.executar(
+            if (!lote.colunas(venda.sql(), &colunas) ||
+                !lote.executarComRetorno(
                     QStringLiteral("insert into vendas (data, hora, vdd, idcaixa, statusvenda) values "
-                                   "(?, ?, ?, ?, 'A') returning VENDAID"),
-                    {Sql::textoData(agora.date()), Sql::textoHora(agora.time()), vendedor, idCaixa}, &nova) ||
-                nova.isEmpty())
+                                   "(?, ?, ?, ?, 'A')") +
+                        devolvendo(colunas),
+                    {Sql::textoData(agora.date()), Sql::textoHora(agora.time()), vendedor, idCaixa},
+                    &linhaVenda) ||
+                linhaVenda.isEmpty())
                 return false;
-            idVenda = nova.at(0).toInt();
+            idVenda = linhaVenda.value(QStringLiteral("VENDAID")).toInt();
         }
         // The values go as the texts the columns keep (three decimals for the quantity, two for money), so
         // the server stores exactly what the list shows.
-        return lote.executar(
-            QStringLiteral("insert into vendaitem (vendaid, venda_item_id, prodid, qtdade, valorun, "
-                           "VALORTOTALPROD, prodnome) values (?, ?, ?, ?, ?, ?, ?)"),
-            {idVenda, item, produto.procod, Sql::decimal3(linha->quantidade), Sql::decimal2(linha->preco),
-             Sql::decimal2(linha->total), produto.prodes});
+        return lote.colunas(itens.sql(), &colunas) &&
+               lote.executarComRetorno(
+                   QStringLiteral("insert into vendaitem (vendaid, venda_item_id, prodid, qtdade, valorun, "
+                                  "VALORTOTALPROD, prodnome) values (?, ?, ?, ?, ?, ?, ?)") +
+                       devolvendo(colunas),
+                   {idVenda, item, produto.procod, Sql::decimal3(linha->quantidade),
+                    Sql::decimal2(linha->preco), Sql::decimal2(linha->total), produto.prodes},
+                   &linhaItem) &&
+               !linhaItem.isEmpty();
     });
 
     if (abrir) {
-        // Read back in every case: a commit whose answer was lost may still have opened the sale with its
-        // line.
-        venda.atualizar();
-        if (!venda.ativo() || venda.vazio()) {
-            r.resultado = ResultadoItem::VendaNaoAberta;
-            return r;
+        if (gravou) {
+            // A sale this moment opened has this one line and no payment yet.
+            QVector<TDataset::LinhasDoDetalhe> detalhes{{&itens, {linhaItem}}};
+            if (m_lig.pagamentos) detalhes.append(TDataset::LinhasDoDetalhe{m_lig.pagamentos, {}});
+            venda.assumirLinhas({linhaVenda}, detalhes);
+        } else {
+            // Read back: a commit whose answer was lost may still have opened the sale with its line.
+            venda.atualizar();
+            if (!venda.ativo() || venda.vazio()) {
+                r.resultado = ResultadoItem::VendaNaoAberta;
+                return r;
+            }
+            if (!itens.ativo()) itens.abrir();
+            gravou = itens.localizar(QStringLiteral("VENDA_ITEM_ID"), item);
         }
         r.abriuVenda = true;
         m_idVenda = static_cast<int>(venda.inteiro(QStringLiteral("VENDAID")));
         Log::vendaAberta(m_idVenda);
-        // A list already open followed its sale and holds the first line; otherwise it is read now.
-        if (!itens.ativo()) itens.abrir();
-        gravou = itens.localizar(QStringLiteral("VENDA_ITEM_ID"), item);
         m_proximoItem = item + 1;
         r.resultado = gravou ? ResultadoItem::Gravado : ResultadoItem::ItemNaoGravado;
         return r;
@@ -199,7 +187,13 @@ VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString
     // The number is spent even when the insert failed: its outcome may be unknown.
     ++m_proximoItem;
 
-    if (!gravou || !acrescentaLinha(itens, m_idVenda, item, produto.procod, produto.prodes, *linha)) {
+    // The list takes the row when it is the list of this sale up to the line before; otherwise it is read.
+    const bool seguida = gravou && itens.ativo() && !itens.vazio() &&
+                         itens.campo(0, QStringLiteral("VENDAID")).toInt() == m_idVenda &&
+                         itens.campo(itens.contagem() - 1, QStringLiteral("VENDA_ITEM_ID")).toInt() < item;
+    if (seguida) {
+        itens.acrescentarLinha(linhaItem);
+    } else {
         if (itens.ativo())
             itens.atualizar();
         else

@@ -30,6 +30,8 @@ class TstNucleoVenda : public QObject {
     void pesquisaListaProdutoSemAuxiliar();
     void linhaRapidaIgualAReleitura_data();
     void linhaRapidaIgualAReleitura();
+    void vendaAbertaIgualAReleitura_data();
+    void vendaAbertaIgualAReleitura();
 };
 
 namespace {
@@ -423,6 +425,24 @@ VendaAtual::ResultadoItem passarCodigo(VendaAtual& v, const QString& codigo, con
         .resultado;
 }
 
+// Every column of every row with its type, as a view or a rule could read it.
+QStringList registros(const TDataset& d) {
+    QStringList r;
+    for (const QSqlRecord& linha : d.linhas()) {
+        QStringList campos;
+        for (int i = 0; i < linha.count(); ++i) {
+            const QVariant v = linha.value(i);
+            QString texto = v.isNull() ? QStringLiteral("nulo") : v.toString();
+            if (!v.isNull() && v.typeId() == QMetaType::Double) texto = QString::number(v.toDouble(), 'f', 4);
+            while (texto.endsWith(' '))
+                texto.chop(1);
+            campos << linha.fieldName(i) + ':' + QString::fromLatin1(v.metaType().name()) + '=' + texto;
+        }
+        r << campos.join(' ');
+    }
+    return r;
+}
+
 } // namespace
 
 void TstNucleoVenda::linhaRapidaIgualAReleitura_data() {
@@ -485,6 +505,44 @@ void TstNucleoVenda::linhaRapidaIgualAReleitura() {
     QCOMPARE(retomada.idVenda(), v.idVenda());
     QCOMPARE(retomada.proximoItem(), v.proximoItem());
     QCOMPARE(retomada.subTotal(), subtotal);
+}
+
+void TstNucleoVenda::vendaAbertaIgualAReleitura_data() {
+    linhaRapidaIgualAReleitura_data();
+}
+
+// The line that opens a sale puts the sale and its line on the lists from the rows the writes returned: the
+// lists hold what a full read of the database holds, column for column, for the first sale of a session and
+// for one opened after another.
+void TstNucleoVenda::vendaAbertaIgualAReleitura() {
+    QFETCH(QString, codigo);
+    QFETCH(QString, quantidade);
+    QFETCH(QString, modo);
+    QFETCH(QString, linha);
+    AmbienteTeste amb;
+    VendaAtual v;
+    TDataset& venda = *VendaAtual::ligacoesPadrao().venda;
+    TDataset& pagamentos = *VendaAtual::ligacoesPadrao().pagamentos;
+    for (int vez = 1; vez <= 2; ++vez) {
+        QCOMPARE(passarCodigo(v, codigo, quantidade, modo), VendaAtual::ResultadoItem::Gravado);
+        TDataset& itens = v.itens();
+        QCOMPARE(listaNaTela(itens), QStringList{"1|" + linha});
+        const QStringList vendaRapida = registros(venda);
+        const QStringList itensRapidos = registros(itens);
+        QCOMPARE(vendaRapida.size(), 1);
+        QVERIFY(pagamentos.vazio());
+        const std::optional<Moeda> subtotal = v.subTotal();
+
+        QVERIFY(venda.atualizar());
+        QVERIFY(pagamentos.atualizar());
+        QCOMPARE(registros(venda), vendaRapida);
+        QCOMPARE(registros(itens), itensRapidos);
+        QVERIFY(pagamentos.vazio());
+        QCOMPARE(v.subTotal(), subtotal);
+        QCOMPARE(venda.inteiro("VENDAID"), qint64(v.idVenda()));
+        QCOMPARE(v.proximoItem(), 2);
+        QVERIFY(v.cancelarVendaPendente());
+    }
 }
 
 QTEST_GUILESS_MAIN(TstNucleoVenda)
