@@ -61,6 +61,11 @@ const char* const estilo = R"(
 #TabFundo #RectGridEspelho QLabel { color: #1F2A33; }
 #TabFundo #ListViewEspelho, #TabFundo #GridPagamentosEfetuados { background: #FFFFFF; alternate-background-color: #EAF1F5;
   border: none; font-size: 13px; color: #1F2A33; }
+#TabFundo #GridVendaItem QScrollBar:vertical { background: #EAF1F5; width: 14px; margin: 0px; border: none; }
+#TabFundo #GridVendaItem QScrollBar::handle:vertical { background: #90A4AE; min-height: 24px; margin: 2px 3px; }
+#TabFundo #GridVendaItem QScrollBar::add-line:vertical, #TabFundo #GridVendaItem QScrollBar::sub-line:vertical { height: 0px; border: none;
+  background: none; }
+#TabFundo #GridVendaItem QScrollBar::add-page:vertical, #TabFundo #GridVendaItem QScrollBar::sub-page:vertical { background: none; }
 #TabFundo #RectCabItens { background: #37474F; border: none; }
 #TabFundo #RectCabItens QLabel, #TabFundo #RectGridEspelho QLabel { font-size: 12px; font-weight: bold; }
 #TabFundo #RectCabItens QLabel { color: #FFFFFF; }
