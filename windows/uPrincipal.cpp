@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
@@ -318,6 +319,9 @@ void TfrmPrincipal::prepararItens() {
     grade->setSelectionMode(QAbstractItemView::NoSelection);
     grade->setFocusPolicy(Qt::NoFocus);
     grade->setItemDelegate(new DelegadoItens(grade));
+    // The scroll bar fills its whole area (its sheet rule), so what lies under it (the frame, the page's picture)
+    // is not painted again each time a line moves it.
+    grade->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     // A line added at the end must not repaint the whole list: the view lays all rows out again (and repaints
     // them) whenever the row count changes. The rows above do not move, so only the scroll range and the new
     // row are brought up to date; scrolling to it moves the painted rows up and paints the row uncovered.
