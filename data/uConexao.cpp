@@ -597,6 +597,13 @@ void Conexao::descartarPreparados(bool sessaoViva) {
     m_preparados->handle = 0;
 }
 
+bool Conexao::preparadoNaSessao(const QString& sql) const {
+    const Preparados& p = *m_preparados;
+    if (!conectado() || p.sessao != m_sessao || p.handle != Firebird::handleDe(db())) return false;
+    const auto it = p.comandos.find(sql);
+    return it != p.comandos.end() && it->second->preparado();
+}
+
 Preparado* Conexao::preparado(const QString& sql, Lote::Estado& estado) {
     Preparados& p = *m_preparados;
     if (p.sessao != m_sessao || p.handle != estado.db) {

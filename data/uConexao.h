@@ -78,6 +78,8 @@ class Conexao {
     // lost under it and came back.
     enum class Leitura { Linha, Nenhuma, Falha };
     Leitura lerLinha(const QString& sql, const QVariantList& parametros, Linha* linha);
+    // The statement is prepared on the current session: running it sends no prepare.
+    bool preparadoNaSessao(const QString& sql) const;
 
     // After a failed statement: when the server went away, drop the dead connection and try to open a
     // new one, so that the next command works once the server is back.

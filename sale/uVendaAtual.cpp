@@ -70,7 +70,10 @@ bool VendaAtual::retomar() {
     // Read again: the sale may have been opened or closed since the last look (another window, a restart).
     if (!(venda.ativo() ? venda.atualizar() : venda.abrir())) return false;
     if (!itens.ativo()) itens.abrir();
-    if (venda.vazio()) return true;
+    if (venda.vazio()) {
+        prepararLinha();
+        return true;
+    }
     // The sale left open before the start goes on where it stopped.
     itens.ultimo();
     m_proximoItem = itens.vazio() ? 1 : int(itens.inteiro(QStringLiteral("VENDA_ITEM_ID"))) + 1;
@@ -135,13 +138,10 @@ VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString
     QSqlRecord linhaVenda;
     QSqlRecord linhaItem;
     bool gravou = m_lig.local->executarEmTransacao([&](Conexao::Lote& lote) {
-        QStringList colunas;
+        if (!textosDasEscritas(lote)) return false;
         if (abrir) {
-            if (!lote.colunas(venda.sql(), &colunas) ||
-                !lote.executarComRetorno(
-                    QStringLiteral("insert into vendas (data, hora, vdd, idcaixa, statusvenda) values "
-                                   "(?, ?, ?, ?, 'A')") +
-                        devolvendo(colunas),
+            if (!lote.executarComRetorno(
+                    m_sqlAbreVenda,
                     {Sql::textoData(agora.date()), Sql::textoHora(agora.time()), vendedor, idCaixa},
                     &linhaVenda) ||
                 linhaVenda.isEmpty())
@@ -150,14 +150,11 @@ VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString
         }
         // The values go as the texts the columns keep (three decimals for the quantity, two for money), so
         // the server stores exactly what the list shows.
-        return lote.colunas(itens.sql(), &colunas) &&
-               lote.executarComRetorno(
-                   QStringLiteral("insert into vendaitem (vendaid, venda_item_id, prodid, qtdade, valorun, "
-                                  "VALORTOTALPROD, prodnome) values (?, ?, ?, ?, ?, ?, ?)") +
-                       devolvendo(colunas),
-                   {idVenda, item, produto.procod, Sql::decimal3(linha->quantidade),
-                    Sql::decimal2(linha->preco), Sql::decimal2(linha->total), produto.prodes},
-                   &linhaItem) &&
+        return lote.executarComRetorno(m_sqlItem,
+                                       {idVenda, item, produto.procod, Sql::decimal3(linha->quantidade),
+                                        Sql::decimal2(linha->preco), Sql::decimal2(linha->total),
+                                        produto.prodes},
+                                       &linhaItem) &&
                !linhaItem.isEmpty();
     });
 
@@ -203,6 +200,32 @@ VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString
     }
     r.resultado = gravou ? ResultadoItem::Gravado : ResultadoItem::ItemNaoGravado;
     return r;
+}
+
+bool VendaAtual::textosDasEscritas(Conexao::Lote& lote) {
+    if (!m_sqlItem.isEmpty()) return true;
+    QStringList venda;
+    QStringList itens;
+    if (!lote.colunas(m_lig.venda->sql(), &venda) || !lote.colunas(m_lig.itens->sql(), &itens)) return false;
+    m_sqlAbreVenda = QStringLiteral("insert into vendas (data, hora, vdd, idcaixa, statusvenda) values "
+                                    "(?, ?, ?, ?, 'A')") +
+                     devolvendo(venda);
+    m_sqlItem = QStringLiteral("insert into vendaitem (vendaid, venda_item_id, prodid, qtdade, valorun, "
+                               "VALORTOTALPROD, prodnome) values (?, ?, ?, ?, ?, ?, ?)") +
+                devolvendo(itens);
+    return true;
+}
+
+void VendaAtual::prepararLinha() {
+    Conexao& local = *m_lig.local;
+    if (!m_sqlItem.isEmpty() && local.preparadoNaSessao(m_sqlAbreVenda) && local.preparadoNaSessao(m_sqlItem))
+        return;
+    // Only prepared: the transaction writes nothing.
+    local.executarEmTransacao([this](Conexao::Lote& lote) {
+        QStringList colunas;
+        return textosDasEscritas(lote) && lote.colunas(m_sqlAbreVenda, &colunas) &&
+               lote.colunas(m_sqlItem, &colunas);
+    });
 }
 
 bool VendaAtual::excluirItem(qint64 venda, qint64 item) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/uConexao.h"
 #include "data/uMoeda.h"
 #include "sale/uCalculoVenda.h"
 #include "sale/uCatalogo.h"
@@ -8,7 +9,6 @@
 #include <QString>
 #include <optional>
 
-class Conexao;
 class TDataset;
 
 // The open sale of this terminal: its number, next line number, lines, payments and what is still due. The
@@ -49,6 +49,9 @@ class VendaAtual {
     // --- start-up
     // Reads the open sale, if any, and goes on where it stopped. False when it could not be read.
     bool retomar();
+    // Prepares on the local session what a line writes, so that the first line of a sale waits for no
+    // prepare. Nothing is sent once they are prepared.
+    void prepararLinha();
     // A sale left open while the register waits for closing is cancelled. True when one was cancelled.
     bool cancelarVendaPendente();
 
@@ -97,9 +100,13 @@ class VendaAtual {
     bool reiniciar();
 
   private:
-    void somarLinhaNaLista(int item, const Produto& produto, const CalculoVenda::Linha& linha);
+    // The texts of a line's writes, their RETURNING the columns the lists read; known once asked of the
+    // database.
+    bool textosDasEscritas(Conexao::Lote& lote);
 
     Ligacoes m_lig;
+    QString m_sqlAbreVenda;
+    QString m_sqlItem;
     int m_idVenda = 0;
     int m_proximoItem = 0;
     Moeda m_faltaPagar;

@@ -32,6 +32,7 @@ class TstNucleoVenda : public QObject {
     void linhaRapidaIgualAReleitura();
     void vendaAbertaIgualAReleitura_data();
     void vendaAbertaIgualAReleitura();
+    void escritasPreparadasAntesDaPrimeiraLinha();
 };
 
 namespace {
@@ -543,6 +544,27 @@ void TstNucleoVenda::vendaAbertaIgualAReleitura() {
         QCOMPARE(v.proximoItem(), 2);
         QVERIFY(v.cancelarVendaPendente());
     }
+}
+
+// A register found open without a sale has the writes of a line prepared already: the sale's first line sends
+// no prepare, and neither does a later sale.
+void TstNucleoVenda::escritasPreparadasAntesDaPrimeiraLinha() {
+    AmbienteTeste amb;
+    const QString preparadas =
+        QStringLiteral("select count(*) from mon$statements where mon$attachment_id = current_connection and "
+                       "(mon$sql_text starting with 'insert into vendas ' or mon$sql_text starting with "
+                       "'insert into vendaitem ')");
+    QCOMPARE(AmbienteTeste::valorLocal(preparadas).toInt(), 0);
+    VendaAtual v;
+    QVERIFY(v.retomar());
+    QCOMPARE(AmbienteTeste::valorLocal(preparadas).toInt(), 2);
+    QCOMPARE(passarCodigo(v, "131", "1", ""), VendaAtual::ResultadoItem::Gravado);
+    QCOMPARE(passarCodigo(v, "131", "1", ""), VendaAtual::ResultadoItem::Gravado);
+    QVERIFY(v.cancelarVendaPendente());
+    v.reiniciar();
+    QVERIFY(v.retomar());
+    QCOMPARE(passarCodigo(v, "131", "1", ""), VendaAtual::ResultadoItem::Gravado);
+    QCOMPARE(AmbienteTeste::valorLocal(preparadas).toInt(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstNucleoVenda)
