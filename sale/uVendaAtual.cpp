@@ -137,12 +137,13 @@ VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString
     // reading the sale again.
     QSqlRecord linhaVenda;
     QSqlRecord linhaItem;
+    const QDateTime inicio = !abrir || agora.isValid() ? agora : QDateTime::currentDateTime();
     bool gravou = m_lig.local->executarEmTransacao([&](Conexao::Lote& lote) {
         if (!textosDasEscritas(lote)) return false;
         if (abrir) {
             if (!lote.executarComRetorno(
                     m_sqlAbreVenda,
-                    {Sql::textoData(agora.date()), Sql::textoHora(agora.time()), vendedor, idCaixa},
+                    {Sql::textoData(inicio.date()), Sql::textoHora(inicio.time()), vendedor, idCaixa},
                     &linhaVenda) ||
                 linhaVenda.isEmpty())
                 return false;

@@ -64,9 +64,10 @@ class VendaAtual {
     };
     // One line of a found product: opens the sale with its first line. valorBalanca and modo come from a
     // scale label ("0" and empty otherwise), quantidade is the quantity field's text. A line number is spent
-    // even when its insert failed, so that no number is ever given to two lines.
+    // even when its insert failed, so that no number is ever given to two lines. agora: when a sale the line
+    // opens starts; the clock's when not given (read only then: a local time costs a look at the time zone).
     Item registrarItem(const Produto& produto, const QString& valorBalanca, const QString& modo,
-                       const QString& quantidade, int vendedor, int idCaixa, const QDateTime& agora);
+                       const QString& quantidade, int vendedor, int idCaixa, const QDateTime& agora = {});
     // Deletes one line of a sale.
     bool excluirItem(qint64 venda, qint64 item);
     // Reads the sale and its lines again (after another window changed them).

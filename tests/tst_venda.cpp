@@ -1,18 +1,21 @@
-#include "ui/uMensagem.h"
 #include "data/uDM.h"
 #include "data/uDMimport.h"
 #include "data/uMoeda.h"
 #include "data/uSql.h"
 #include "sale/uCalculoVenda.h"
-#include "windows/uCancelaItem.h"
-#include "windows/uMSGErro.h"
-#include "windows/uPrincipal.h"
 #include "tests/support/AmbienteJanela.h"
 #include "tests/support/Modal.h"
 #include "tests/support/UiPrincipal.h"
+#include "ui/uMensagem.h"
+#include "windows/uCancelaItem.h"
+#include "windows/uMSGErro.h"
+#include "windows/uPrincipal.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QtTest>
 #include <functional>
 
@@ -130,6 +133,7 @@ class TstVenda : public QObject {
     void precoZeroPorEtiqueta();
     void itemQueFalha();
     void rajadaDeLeituras();
+    void listaLongaComoPintadaInteira();
 };
 
 void TstVenda::cleanup() {
@@ -567,8 +571,9 @@ void TstVenda::quantidadeNoLimite() {
         return;
     }
     QCOMPARE(Mensagem::textos(), QStringList());
-    QCOMPARE(Sql::decimal3(Moeda::deVariant(AmbienteTeste::valorLocal("select QTDADE from vendaitem")).value()),
-             qtdade);
+    QCOMPARE(
+        Sql::decimal3(Moeda::deVariant(AmbienteTeste::valorLocal("select QTDADE from vendaitem")).value()),
+        qtdade);
     QCOMPARE(listaNaTela(uiDe(t.w)->GridVendaItem->model()).first(), naLista);
     // The Qtd column is wide enough for the whole number.
     const QTableView* grade = uiDe(t.w)->GridVendaItem;
@@ -986,4 +991,43 @@ void TstVenda::rajadaDeLeituras() {
 }
 
 QTEST_MAIN(TstVenda)
+// A long sale's list, brought up to date line by line (its rows moved up, only the new one painted, the
+// scroll range lengthened), shows on screen exactly what a full layout and paint of it show, the newest line
+// whole.
+void TstVenda::listaLongaComoPintadaInteira() {
+    AmbienteJanela amb;
+    TelaVenda t;
+    QVERIFY(QTest::qWaitForWindowExposed(&t.w));
+    QTableView* grade = uiDe(t.w)->GridVendaItem;
+    QScrollBar* barra = grade->verticalScrollBar();
+    const auto conferir = [&](int linhas) {
+        QCOMPARE(grade->model()->rowCount(), linhas);
+        const QRect ultima = grade->visualRect(grade->model()->index(linhas - 1, 0));
+        QVERIFY(grade->viewport()->rect().contains(ultima));
+        const QImage naTela = QGuiApplication::primaryScreen()
+                                  ->grabWindow(t.w.winId())
+                                  .toImage()
+                                  .copy(QRect(grade->mapTo(&t.w, QPoint()), grade->size()))
+                                  .convertToFormat(QImage::Format_RGB32);
+        const int maximo = barra->maximum();
+        const int pagina = barra->pageStep();
+        const int valor = barra->value();
+        QVERIFY(QMetaObject::invokeMethod(grade, "updateGeometries"));
+        QCOMPARE(barra->maximum(), maximo);
+        QCOMPARE(barra->pageStep(), pagina);
+        QCOMPARE(barra->value(), valor);
+        QCOMPARE(naTela, grade->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    };
+    // A short list, then past the first page (where the scroll bar appears) and on through two more.
+    for (int linhas = 1; linhas <= 55; ++linhas) {
+        t.digitar(linhas % 3 ? QStringLiteral("131\n") : QStringLiteral("7891234567895\n"));
+        QCoreApplication::processEvents();
+        if (linhas == 7 || linhas == 55) {
+            conferir(linhas);
+            if (QTest::currentTestFailed()) return;
+        }
+    }
+    QVERIFY(barra->isVisible());
+}
+
 #include "tst_venda.moc"

@@ -151,8 +151,9 @@ static void registrarRecursos() {
 }
 
 TfrmPrincipal::TfrmPrincipal(QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TfrmPrincipal>()), m_caixa(std::make_unique<Caixa>(DM->DbvConnection)),
-      m_venda(std::make_unique<VendaAtual>()), m_catalogo(std::make_unique<Catalogo>(DMImp->FDConnection1)) {
+    : QWidget(parent), ui(std::make_unique<Ui::TfrmPrincipal>()),
+      m_caixa(std::make_unique<Caixa>(DM->DbvConnection)), m_venda(std::make_unique<VendaAtual>()),
+      m_catalogo(std::make_unique<Catalogo>(DMImp->FDConnection1)) {
     registrarRecursos();
     ui->setupUi(this);
     frmPrincipal = this;
@@ -319,8 +320,8 @@ void TfrmPrincipal::prepararItens() {
     grade->setSelectionMode(QAbstractItemView::NoSelection);
     grade->setFocusPolicy(Qt::NoFocus);
     grade->setItemDelegate(new DelegadoItens(grade));
-    // The scroll bar fills its whole area (its sheet rule), so what lies under it (the frame, the page's picture)
-    // is not painted again each time a line moves it.
+    // The scroll bar fills its whole area (its sheet rule), so what lies under it (the frame, the page's
+    // picture) is not painted again each time a line moves it.
     grade->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);
     // A line added at the end must not repaint the whole list: the view lays all rows out again (and repaints
     // them) whenever the row count changes. The rows above do not move, so only the scroll range and the new
@@ -328,9 +329,17 @@ void TfrmPrincipal::prepararItens() {
     // A reset (a sale read again, a line taken off) still lays the list out whole.
     disconnect(grade->verticalHeader(), SIGNAL(sectionCountChanged(int, int)), grade,
                SLOT(rowCountChanged(int, int)));
+    // One row per step of the scroll bar; rows of one height, so a full list keeps its page.
+    grade->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     connect(m_modeloItens, &QAbstractItemModel::rowsInserted, grade,
             [grade](const QModelIndex&, int primeira, int ultima) {
-                QMetaObject::invokeMethod(grade, "updateGeometries", Qt::DirectConnection);
+                // Once the scroll bar shows, a new row only lengthens its range; laying the view out again
+                // (margins, header, the bar's size) is needed only until then.
+                QScrollBar* barra = grade->verticalScrollBar();
+                if (barra->isVisible() && barra->maximum() > 0 && barra->pageStep() > 0)
+                    barra->setMaximum(grade->model()->rowCount() - barra->pageStep());
+                else
+                    QMetaObject::invokeMethod(grade, "updateGeometries", Qt::DirectConnection);
                 const int topo = grade->rowViewportPosition(primeira);
                 const int fim = grade->rowViewportPosition(ultima) + grade->rowHeight(ultima);
                 grade->viewport()->update(QRect(0, topo, grade->viewport()->width(), fim - topo));

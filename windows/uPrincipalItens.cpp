@@ -5,8 +5,6 @@
 #include "ui/uMensagem.h"
 #include "ui_uPrincipal.h"
 
-#include <QDateTime>
-
 void TfrmPrincipal::vendeOProduto() {
     // The setting decides only for a label that carries a price.
     QString modo;
@@ -15,8 +13,7 @@ void TfrmPrincipal::vendeOProduto() {
         if (config) modo = config->etiqPrecoOuPeso;
     }
     const VendaAtual::Item r = m_venda->registrarItem(m_produto, valorBalanca, modo, ui->edtQtdade->text(),
-                                                      m_caixa->vendedor(), m_caixa->id(),
-                                                      QDateTime::currentDateTime());
+                                                      m_caixa->vendedor(), m_caixa->id());
     switch (r.resultado) {
     case VendaAtual::ResultadoItem::SemPreco:
         // Quantity = label price / unit price has no value without a price.
