@@ -991,9 +991,9 @@ void TstVenda::rajadaDeLeituras() {
 }
 
 QTEST_MAIN(TstVenda)
-// A long sale's list, brought up to date line by line (its rows moved up, only the new one painted, the
-// scroll range lengthened), shows on screen exactly what a full layout and paint of it show, the newest line
-// whole.
+// A long sale's screen, brought up to date line by line (the list's rows moved up and only the new one
+// painted, its scroll range lengthened, the fields painting only themselves), shows exactly what a full
+// layout and paint show, the newest line whole.
 void TstVenda::listaLongaComoPintadaInteira() {
     AmbienteJanela amb;
     TelaVenda t;
@@ -1004,11 +1004,19 @@ void TstVenda::listaLongaComoPintadaInteira() {
         QCOMPARE(grade->model()->rowCount(), linhas);
         const QRect ultima = grade->visualRect(grade->model()->index(linhas - 1, 0));
         QVERIFY(grade->viewport()->rect().contains(ultima));
-        const QImage naTela = QGuiApplication::primaryScreen()
-                                  ->grabWindow(t.w.winId())
-                                  .toImage()
-                                  .copy(QRect(grade->mapTo(&t.w, QPoint()), grade->size()))
-                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage tela = QGuiApplication::primaryScreen()->grabWindow(t.w.winId()).toImage();
+        const auto naTela = [&](QWidget* w) {
+            return tela.copy(QRect(w->mapTo(&t.w, QPoint()), w->size()))
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const auto inteira = [](QWidget* w) {
+            return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        for (QWidget* campo : std::initializer_list<QWidget*>{uiDe(t.w)->lbmsgVenda, uiDe(t.w)->edtQtdade,
+                                                              uiDe(t.w)->edtValorUN, uiDe(t.w)->edtValorTotal,
+                                                              uiDe(t.w)->edtSubTotal})
+            QVERIFY2(naTela(campo) == inteira(campo), qPrintable(campo->objectName()));
+        const QImage lista = naTela(grade);
         const int maximo = barra->maximum();
         const int pagina = barra->pageStep();
         const int valor = barra->value();
@@ -1016,7 +1024,7 @@ void TstVenda::listaLongaComoPintadaInteira() {
         QCOMPARE(barra->maximum(), maximo);
         QCOMPARE(barra->pageStep(), pagina);
         QCOMPARE(barra->value(), valor);
-        QCOMPARE(naTela, grade->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(lista, inteira(grade));
     };
     // A short list, then past the first page (where the scroll bar appears) and on through two more.
     for (int linhas = 1; linhas <= 55; ++linhas) {

@@ -46,7 +46,7 @@ const char* const estilo = R"(
 #TabFundo #Button1:hover { background: #C62828; }
 #TabFundo #lbUsuarioAtual { color: #1F2A33; font-size: 17px; font-weight: bold; }
 #TabFundo #RectMensagem { background: #3A4046; border-radius: 14px; }
-#TabFundo #lbmsgVenda { color: #FFFFFF; font-size: 28px; font-weight: bold; background: #3A4046; }
+#TabFundo #lbmsgVenda { color: #FFFFFF; font-size: 28px; font-weight: bold; }
 
 #TabFundo #Rectangle3, #TabFundo #Rectangle14, #TabFundo #RectPrecoUnitario, #TabFundo #RectPrecoTotal { background: #FFFFFF; border: 1px solid #B0BEC5;
   border-radius: 10px; }
@@ -246,12 +246,17 @@ void TfrmPrincipal::prepararVisual() {
     fonte.setPixelSize(14);
     setFont(fonte);
     setStyleSheet(QString::fromUtf8(estilo));
-    // What changes on every line fills its own background: the rounded frames and the page picture under
-    // it are not painted again for each product.
-    for (QWidget* w : {static_cast<QWidget*>(ui->lbmsgVenda), static_cast<QWidget*>(ui->edtValor),
-                       static_cast<QWidget*>(ui->edtQtdade), static_cast<QWidget*>(ui->edtValorUN),
-                       static_cast<QWidget*>(ui->edtValorTotal), static_cast<QWidget*>(ui->edtSubTotal)})
-        w->setAutoFillBackground(true);
+    // What changes on every line paints its whole area, and only once: the rounded frames and the page
+    // picture under it are not painted again for each product. The fields' panels (their sheet rule) fill them;
+    // the description band fills with its own colour.
+    for (QWidget* w : {static_cast<QWidget*>(ui->edtValor), static_cast<QWidget*>(ui->edtQtdade),
+                       static_cast<QWidget*>(ui->edtValorUN), static_cast<QWidget*>(ui->edtValorTotal),
+                       static_cast<QWidget*>(ui->edtSubTotal)})
+        w->setAttribute(Qt::WA_OpaquePaintEvent);
+    QPalette faixa = ui->lbmsgVenda->palette();
+    faixa.setColor(QPalette::Window, QColor(0x3A, 0x40, 0x46));
+    ui->lbmsgVenda->setPalette(faixa);
+    ui->lbmsgVenda->setAutoFillBackground(true);
     // The search title is handwritten; Comic Neue stands in where Segoe Print is missing.
     QFont titulo;
     titulo.setFamilies(
