@@ -246,7 +246,7 @@ void TstConfig::cleanup() {
 
 void TstConfig::janela() {
     AmbienteJanela amb;
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
 
@@ -381,7 +381,7 @@ void TstConfig::caixaDeCadaFuncao() {
     amb.executarLocal(
         QStringLiteral("update teclas set FUNCAOTECLA = %1 where NOME = 'K'").arg(Sql::texto(funcao)));
     {
-        TfrmConfig f;
+        TfrmConfig f(DM->DbvConnection);
         for (const char* outra : caixas)
             QCOMPARE(caixa(f, QLatin1String(outra))->currentText(),
                      nome == QLatin1String(outra) ? QStringLiteral("K") : QString());
@@ -413,7 +413,7 @@ void TstConfig::caixaDeCadaFuncao() {
 // The key tab holds one box per function of the table that a key can be bound to, and no other box.
 void TstConfig::caixasDaTabelaDeFuncoes() {
     AmbienteJanela amb;
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     QStringList daTabela;
     for (const Funcoes::Funcao& funcao : Funcoes::tabela)
         if (funcao.caixa) daTabela << QLatin1String(funcao.caixa);
@@ -452,7 +452,7 @@ void TstConfig::cargaUltimaTeclaVence() {
     AmbienteJanela amb;
     for (const QString& sql : comandos)
         amb.executarLocal(sql);
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     QCOMPARE(caixa(f, nome)->currentText(), mostrada);
     QCOMPARE(caixa(f, nome)->currentIndex(), mostrada.isEmpty() ? -1 : caixa(f, nome)->findText(mostrada));
     // The seeded bindings of the other boxes still load.
@@ -463,7 +463,7 @@ void TstConfig::cargaUltimaTeclaVence() {
 void TstConfig::teclaEmDuasCaixas() {
     AmbienteJanela amb;
     {
-        TfrmConfig f;
+        TfrmConfig f(DM->DbvConnection);
         QCOMPARE(ui(f).cbFundodeCaixa->currentText(), QStringLiteral("F9"));
         ui(f).cbFundodeCaixa->setCurrentText(QStringLiteral("Q"));
         ui(f).cbConsultaProd->setCurrentText(QStringLiteral("Q"));
@@ -476,7 +476,7 @@ void TstConfig::teclaEmDuasCaixas() {
     QCOMPARE(teclas().value(QStringLiteral("F9")), QString());
     QCOMPARE(teclasCom(QStringLiteral("105")), QStringList{"F3"});
 
-    TfrmConfig outra;
+    TfrmConfig outra(DM->DbvConnection);
     QCOMPARE(ui(outra).cbConsultaProd->currentText(), QStringLiteral("Q"));
     QCOMPARE(ui(outra).cbFundodeCaixa->currentIndex(), -1);
 }
@@ -486,7 +486,7 @@ void TstConfig::caixaSemSelecao() {
     amb.executarLocal(QStringLiteral("update teclas set FUNCAOTECLA = '' where FUNCAOTECLA = '135'"));
     const auto antes = teclas();
     {
-        TfrmConfig f;
+        TfrmConfig f(DM->DbvConnection);
         QCOMPARE(ui(f).cbSangria->currentIndex(), -1);
         // A stray code in a row that no box shows is emptied by the save as well.
         amb.executarLocal(QStringLiteral("update teclas set FUNCAOTECLA = '135' where NOME = 'W'"));
@@ -500,7 +500,7 @@ void TstConfig::caixaSemSelecao() {
 void TstConfig::respostaNaoNaoGrava() {
     AmbienteJanela amb;
     const auto antes = teclas();
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     soEstas(f, {{"cbFundodeCaixa", "A"}, {"cbSangria", "B"}});
     gravarTeclas(f, false);
     QCOMPARE(Mensagem::textos(), QStringList{"Gravar Informações?"});
@@ -526,7 +526,7 @@ void TstConfig::falhaAoGravarTeclas() {
     const auto antes = teclas();
     recusarQuando(QStringLiteral("teclas"), condicao);
     {
-        TfrmConfig f;
+        TfrmConfig f(DM->DbvConnection);
         ui(f).cbFundodeCaixa->setCurrentText(QStringLiteral("A"));
         gravarTeclas(f, true);
         QCOMPARE(Mensagem::textos(), QStringList({"Gravar Informações?", "Gravação com error!"}));
@@ -545,7 +545,7 @@ void TstConfig::falhaAoGravarTeclas() {
 void TstConfig::novaTeclaValeNaHora() {
     AmbienteJanela amb;
     QCOMPARE(buscaFuncaoTecla(QStringLiteral("Q")), QString());
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     ui(f).cbExportaVenda->setCurrentText(QStringLiteral("Q"));
     gravarTeclas(f, true);
     // The sale page looks each key up when it is pressed; nothing has to be reloaded.
@@ -589,7 +589,7 @@ void TstConfig::cargaOutrasConfig() {
     QFETCH(QString, caminho);
     AmbienteJanela amb;
     amb.executarLocal(QStringLiteral("update config set ") + valores);
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     QCOMPARE(ui(f).edtNumeroCaixa->text(), numero);
     QCOMPARE(ui(f).ckMenuVisivel->isChecked(), menu);
     QCOMPARE(ui(f).CBObrigaPreVendaCartao->isChecked(), obriga);
@@ -627,7 +627,7 @@ void TstConfig::gravaOutrasConfig() {
     QFETCH(QString, menuGravado);
     QFETCH(QString, obrigaGravado);
     AmbienteJanela amb;
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     ui(f).edtNumeroCaixa->clear();
     QTest::keyClicks(ui(f).edtNumeroCaixa, digitado);
     ui(f).ckMenuVisivel->setChecked(menu);
@@ -668,7 +668,7 @@ void TstConfig::tamanhoCodBal() {
     QFETCH(QString, depois);
     AmbienteJanela amb;
     amb.executarLocal(QStringLiteral("update config set TAMCODBAL = ") + Sql::texto(gravado));
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     QCOMPARE(ui(f).cbTamanhoCodBal->currentIndex(), posicao);
     ui(f).Button3->click();
     QCOMPARE(Mensagem::textos(), QStringList{"Gravação com sucesso!"});
@@ -711,7 +711,7 @@ void TstConfig::tipoEtiqueta() {
     QFETCH(QString, depois);
     AmbienteJanela amb;
     amb.executarLocal(QStringLiteral("update config set ETIQPRECOOUPESO = ") + Sql::texto(gravado));
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     QCOMPARE(ui(f).cbPesoPreco->currentText(), mostrado);
     if (mostrado.isEmpty()) QCOMPARE(ui(f).cbPesoPreco->currentIndex(), -1);
     ui(f).Button3->click();
@@ -745,14 +745,14 @@ void TstConfig::gravaBalancaEscolhida() {
     AmbienteJanela amb;
     amb.executarLocal(QStringLiteral("update config set TAMCODBAL = 'x', ETIQPRECOOUPESO = 'X'"));
     {
-        TfrmConfig f;
+        TfrmConfig f(DM->DbvConnection);
         ui(f).cbTamanhoCodBal->setCurrentText(tamanho);
         ui(f).cbPesoPreco->setCurrentText(tipo);
         ui(f).Button3->click();
     }
     QCOMPARE(configTexto(QStringLiteral("TAMCODBAL")), tamanhoGravado);
     QCOMPARE(configTexto(QStringLiteral("ETIQPRECOOUPESO")), tipoGravado);
-    TfrmConfig outra;
+    TfrmConfig outra(DM->DbvConnection);
     QCOMPARE(ui(outra).cbTamanhoCodBal->currentText(), tamanho);
     QCOMPARE(ui(outra).cbPesoPreco->currentText(), tipo);
 }
@@ -790,7 +790,7 @@ void TstConfig::falhaAoGravarConfig() {
     QFETCH(QString, ipGravado);
     AmbienteJanela amb;
     recusarQuando(QStringLiteral("config"), condicao);
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     f.show();
     ui(f).edtNumeroCaixa->setText(numero);
     ui(f).edtIPServidor->setText(ip);
@@ -813,7 +813,7 @@ void TstConfig::testeConexaoRedirecionaServidor() {
     DMServer->conectarBanco();
     QVERIFY_THROWS_EXCEPTION(ErroSistema, executaSQLServer(QStringLiteral("delete from consumo")));
 
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     f.show();
     QCOMPARE(ui(f).edtIPServidor->text(), fechado);
     ui(f).edtIPServidor->clear();
@@ -865,7 +865,7 @@ void TstConfig::testeConexaoFalha() {
     Conexao& c = DMServer->ConTelvo;
     c.conectar();
 
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     f.show();
     ui(f).edtIPServidor->setText(ip);
     ui(f).edtCaminhoServidor->setText(caminho);
@@ -888,7 +888,7 @@ void TstConfig::testeConexaoFalha() {
 void TstConfig::testeConexaoSemResposta() {
     AmbienteJanela amb;
     PortaMuda muda;
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     f.show();
     ui(f).edtIPServidor->setText(QStringLiteral("127.0.0.1/%1").arg(muda.porta()));
     ui(f).edtCaminhoServidor->setText(amb.banco(QStringLiteral("telvo_srv.fdb")));
@@ -917,7 +917,7 @@ void TstConfig::testeConexaoServidorMudo() {
     c.conectar();
     const QString servidorAntes = c.servidor(), bancoAntes = c.banco();
     PortaSilenciosa muda;
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     const QString ip = QStringLiteral("127.0.0.1/%1").arg(muda.porta());
@@ -989,7 +989,7 @@ void TstConfig::testeConexaoCampoVazio() {
     Conexao& c = DMServer->ConTelvo;
     c.conectar();
     const QString servidor = c.servidor(), banco = c.banco();
-    TfrmConfig f;
+    TfrmConfig f(DM->DbvConnection);
     f.show();
     ui(f).edtIPServidor->setText(ip);
     ui(f).edtCaminhoServidor->setText(caminho);

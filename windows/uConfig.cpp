@@ -1,6 +1,5 @@
 #include "windows/uConfig.h"
 
-#include "data/uDM.h"
 #include "data/uDmServer.h"
 #include "ui/uEspera.h"
 #include "ui/uMensagem.h"
@@ -24,8 +23,8 @@ QStringList TfrmConfig::nomesTeclas() {
     return ConfigStore::nomesTeclas();
 }
 
-TfrmConfig::TfrmConfig(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TfrmConfig>()), m_store(DM->DbvConnection),
+TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TfrmConfig>()), m_store(local),
       m_teste(new TesteServidor(this)) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

@@ -20,7 +20,8 @@ class TfrmConfig;
 class TfrmConfig : public QDialog {
     Q_OBJECT
   public:
-    explicit TfrmConfig(QWidget* parent = nullptr);
+    // local: the terminal's own database, where the settings are kept.
+    explicit TfrmConfig(Conexao& local, QWidget* parent = nullptr);
     ~TfrmConfig() override;
 
     void FormCreate();

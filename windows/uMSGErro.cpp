@@ -44,3 +44,6 @@ void TfrmMSGErro::keyPressEvent(QKeyEvent* evento) {
     FormKeyDown(key, keyChar, evento->modifiers());
     evento->accept();
 }
+
+// The meta-object code in this object, beside the constructor its type information refers to.
+#include "moc_uMSGErro.cpp"

@@ -247,8 +247,8 @@ void TfrmPrincipal::prepararVisual() {
     setFont(fonte);
     setStyleSheet(QString::fromUtf8(estilo));
     // What changes on every line paints its whole area, and only once: the rounded frames and the page
-    // picture under it are not painted again for each product. The fields' panels (their sheet rule) fill them;
-    // the description band fills with its own colour.
+    // picture under it are not painted again for each product. The fields' panels (their sheet rule) fill
+    // them; the description band fills with its own colour.
     for (QWidget* w : {static_cast<QWidget*>(ui->edtValor), static_cast<QWidget*>(ui->edtQtdade),
                        static_cast<QWidget*>(ui->edtValorUN), static_cast<QWidget*>(ui->edtValorTotal),
                        static_cast<QWidget*>(ui->edtSubTotal)})
@@ -488,3 +488,6 @@ void TfrmPrincipal::Button1Click() {
 void TfrmPrincipal::Button2Click() {
     showMinimized();
 }
+
+// The meta-object code in this object, beside the constructor its type information refers to.
+#include "moc_uPrincipal.cpp"

@@ -1,14 +1,15 @@
 #include "windows/uPrincipal.h"
 
-#include "windows/uConfig.h"
+#include "data/uDM.h"
 #include "ui_uPrincipal.h"
+#include "windows/uConfig.h"
 
 #include <memory>
 
 void TfrmPrincipal::acessaConfig() {
     // Created for one showing and freed whatever happened in it; nothing of this window is refreshed.
     {
-        std::unique_ptr<TfrmConfig> frmConfig(new TfrmConfig(this));
+        std::unique_ptr<TfrmConfig> frmConfig(new TfrmConfig(DM->DbvConnection, this));
         frmConfig->exec();
     }
     ui->edtValor->setFocus();
