@@ -637,30 +637,37 @@ Preparado* Conexao::preparado(const QString& sql, Lote::Estado& estado) {
     return r;
 }
 
-bool Conexao::Lote::executar(const QString& sql, const QVariantList& parametros, Linha* linha) {
-    if (linha) linha->clear();
-    if (m_estado.falhou) return false;
+Preparado* Conexao::Lote::rodar(const QString& sql, const QVariantList& parametros, bool* achou) {
+    *achou = false;
+    if (m_estado.falhou) return nullptr;
     Preparado* comando = m_conexao.preparado(sql, m_estado);
-    if (!comando) return false;
+    if (!comando) return nullptr;
     QString erro;
     if (!comando->definirParametros(parametros, &erro)) {
         m_conexao.m_erro = QSqlError(erro, {}, QSqlError::StatementError);
         Log::erroBanco(m_conexao.m_nome, m_conexao.m_erro, sql);
         m_estado.falhou = true;
         m_estado.falhaLocal = true;
-        return false;
+        return nullptr;
     }
     ISC_STATUS_ARRAY status{};
-    bool achou = false;
     auto vigia = std::make_unique<Vigia>(m_conexao);
-    if (!comando->executar(&m_estado.tr, status, &achou)) {
+    if (!comando->executar(&m_estado.tr, status, achou)) {
         m_conexao.m_erro = erroDoCliente(status, QStringLiteral("Não foi possível executar o comando"));
         m_estado.falhou = true;
         m_estado.vigiaFalha = std::move(vigia);
         m_estado.sqlFalha = sql;
-        return false;
+        return nullptr;
     }
     if (vigia->cancelou()) m_estado.cancelouTarde = true;
+    return comando;
+}
+
+bool Conexao::Lote::executar(const QString& sql, const QVariantList& parametros, Linha* linha) {
+    if (linha) linha->clear();
+    bool achou;
+    const Preparado* comando = rodar(sql, parametros, &achou);
+    if (!comando) return false;
     if (achou && linha) *linha = comando->linha();
     return true;
 }
@@ -668,18 +675,21 @@ bool Conexao::Lote::executar(const QString& sql, const QVariantList& parametros,
 bool Conexao::Lote::executarComRetorno(const QString& sql, const QVariantList& parametros,
                                        QSqlRecord* registro) {
     registro->clear();
-    Linha linha;
-    if (!executar(sql, parametros, &linha)) return false;
-    if (!linha.isEmpty()) *registro = m_conexao.m_preparados->comandos.at(sql)->registro();
+    bool achou;
+    const Preparado* comando = rodar(sql, parametros, &achou);
+    if (!comando) return false;
+    if (achou) *registro = comando->registro();
     return true;
+}
+
+bool Conexao::Lote::preparar(const QString& sql) {
+    return !m_estado.falhou && m_conexao.preparado(sql, m_estado);
 }
 
 bool Conexao::Lote::colunas(const QString& sql, QStringList* nomes) {
     nomes->clear();
-    if (m_estado.falhou) return false;
-    Preparado* comando = m_conexao.preparado(sql, m_estado);
-    if (!comando) return false;
-    *nomes = comando->colunas();
+    if (!preparar(sql)) return false;
+    *nomes = m_conexao.m_preparados->comandos.at(sql)->colunas();
     return true;
 }
 

@@ -58,10 +58,14 @@ class Conexao {
         // A statement with RETURNING, its row named and typed as abrir() reads a row, so that a row just
         // written can take its place among the rows read.
         bool executarComRetorno(const QString& sql, const QVariantList& parametros, QSqlRecord* registro);
+        // Prepares the statement on the session, once per session, without running it.
+        bool preparar(const QString& sql);
         // The names of a select's columns, as abrir() names them; prepared once per session, never run.
         bool colunas(const QString& sql, QStringList* nomes);
 
       private:
+        // Runs the statement; the statement, its row ready when *achou, or null on failure.
+        Preparado* rodar(const QString& sql, const QVariantList& parametros, bool* achou);
         friend class Conexao;
         struct Estado;
         explicit Lote(Conexao& conexao, Estado& estado) : m_conexao(conexao), m_estado(estado) {}

@@ -80,10 +80,6 @@ void TDataset::definirLinhas(const QVector<QSqlRecord>& linhas) {
 }
 
 void TDataset::assumirLinhas(const QVector<QSqlRecord>& linhas, const QVector<LinhasDoDetalhe>& detalhes) {
-    ++m_versao;
-    m_linhas = linhas;
-    m_ativo = true;
-    m_pos = m_linhas.isEmpty() ? -1 : 0;
     for (const auto& [detalhe, suas] : detalhes) {
         Q_ASSERT(detalhe->m_mestre == this);
         ++detalhe->m_versao;
@@ -91,14 +87,13 @@ void TDataset::assumirLinhas(const QVector<QSqlRecord>& linhas, const QVector<Li
         detalhe->m_ativo = true;
         detalhe->m_pos = suas.isEmpty() ? -1 : 0;
         detalhe->m_erro = QSqlError();
-        if (!fim()) detalhe->m_parametro = campo(detalhe->m_campoMestre);
         detalhe->m_linhasDadas = true;
     }
     const auto repor = qScopeGuard([&detalhes] {
         for (const auto& d : detalhes)
             d.first->m_linhasDadas = false;
     });
-    emit alterado();
+    definirLinhas(linhas);
 }
 
 void TDataset::acrescentarLinha(const QSqlRecord& linha) {

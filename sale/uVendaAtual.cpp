@@ -223,9 +223,7 @@ void VendaAtual::prepararLinha() {
         return;
     // Only prepared: the transaction writes nothing.
     local.executarEmTransacao([this](Conexao::Lote& lote) {
-        QStringList colunas;
-        return textosDasEscritas(lote) && lote.colunas(m_sqlAbreVenda, &colunas) &&
-               lote.colunas(m_sqlItem, &colunas);
+        return textosDasEscritas(lote) && lote.preparar(m_sqlAbreVenda) && lote.preparar(m_sqlItem);
     });
 }
 
