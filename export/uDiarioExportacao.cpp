@@ -36,7 +36,11 @@ QJsonObject paraJson(const ConsumoGravado& c) {
             {QStringLiteral("numero"), c.numero},
             {QStringLiteral("assinatura"), c.assinatura},
             {QStringLiteral("servidor"), c.servidor},
-            {QStringLiteral("gravadoEm"), c.gravadoEm.toString(Qt::ISODateWithMs)}};
+            {QStringLiteral("gravadoEm"), c.gravadoEm.toString(Qt::ISODateWithMs)},
+            {QStringLiteral("estado"), c.estado == ConsumoGravado::Estado::Intencao
+                                           ? QStringLiteral("intencao")
+                                           : QStringLiteral("confirmado")},
+            {QStringLiteral("conteudo"), c.conteudo}};
 }
 
 ConsumoGravado deJson(const QJsonObject& o) {
@@ -48,8 +52,16 @@ ConsumoGravado deJson(const QJsonObject& o) {
     c.assinatura = o.value(QStringLiteral("assinatura")).toString();
     c.servidor = o.value(QStringLiteral("servidor")).toString();
     c.gravadoEm = QDateTime::fromString(o.value(QStringLiteral("gravadoEm")).toString(), Qt::ISODateWithMs);
+    // Entries of earlier versions were written after the commit only.
+    c.estado = o.value(QStringLiteral("estado")).toString() == QLatin1String("intencao")
+                   ? ConsumoGravado::Estado::Intencao
+                   : ConsumoGravado::Estado::Confirmado;
+    c.conteudo = o.value(QStringLiteral("conteudo")).toString();
     return c;
 }
+
+const QString sufixoIlegivel = QStringLiteral(".ilegivel-");
+const QString formatoIlegivel = QStringLiteral("yyyyMMddHHmmss");
 
 // A file that cannot be read is set aside, never overwritten: it may hold a ticket that must not be written
 // twice.
@@ -62,8 +74,8 @@ QVector<ConsumoGravado> ler(const QString& arquivo) {
     if (f.open(QIODevice::ReadOnly)) doc = QJsonDocument::fromJson(f.readAll(), &erro);
     f.close();
     if (!doc.isObject() || erro.error != QJsonParseError::NoError) {
-        const QString aparte = arquivo + QStringLiteral(".ilegivel-") +
-                               QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString aparte =
+            arquivo + sufixoIlegivel + QDateTime::currentDateTime().toString(formatoIlegivel);
         QFile::rename(arquivo, aparte);
         Log::registrar(Log::Categoria::Exportacao,
                        QStringLiteral("diário de consumos gravados ilegível, guardado em %1").arg(aparte));
@@ -156,4 +168,21 @@ bool DiarioExportacao::remover(const QString& banco, int idVenda) {
     QVector<ConsumoGravado> consumos = ler(m_arquivo);
     if (consumos.removeIf(daVenda) == 0) return true;
     return gravar(m_arquivo, consumos);
+}
+
+std::optional<QDateTime> DiarioExportacao::ilegivelDesde() const {
+    QMutexLocker trava(&g_trava);
+    const QFileInfo info(m_arquivo);
+    std::optional<QDateTime> desde;
+    const QStringList aparte =
+        QDir(info.absolutePath())
+            .entryList({info.fileName() + sufixoIlegivel + QLatin1Char('*')}, QDir::Files);
+    for (const QString& nome : aparte) {
+        QDateTime quando = QDateTime::fromString(nome.mid(info.fileName().size() + sufixoIlegivel.size(), 14),
+                                                 formatoIlegivel);
+        // A name that does not say when counts from now: every sale so far is in doubt.
+        if (!quando.isValid()) quando = QDateTime::currentDateTime();
+        if (!desde || quando < *desde) desde = quando;
+    }
+    return desde;
 }

@@ -9,7 +9,9 @@
 #include "data/uLog.h"
 #include "data/uSql.h"
 #include "data/uTransacaoDireta.h"
+#include "export/uConferenciaConsumo.h"
 #include "export/uDiarioExportacao.h"
+#include "export/uNumeracaoConsumo.h"
 #include "export/uVendasPendentesStore.h"
 
 #include <QElapsedTimer>
@@ -58,20 +60,6 @@ void descartarEntrada(DiarioExportacao& diario, const QString& banco, const Cons
             .arg(c.ficha)
             .arg(c.idVenda));
     diario.remover(banco, c.idVenda);
-}
-
-// The highest ticket number each Telvo database showed this process last.
-QMutex g_travaNumeros;
-QHash<QString, int> g_maiorNumero;
-
-int maiorNumeroVisto(const QString& servidor) {
-    QMutexLocker trava(&g_travaNumeros);
-    return g_maiorNumero.value(servidor);
-}
-
-void guardarMaiorNumero(const QString& servidor, int numero) {
-    QMutexLocker trava(&g_travaNumeros);
-    g_maiorNumero.insert(servidor, numero);
 }
 
 const QString textoFicha = QStringLiteral("Ficha numero : ");
@@ -148,12 +136,7 @@ struct ExportaConsumo::VendaLida {
     QTime hora;
     std::optional<Moeda> total;
     int vendedor = 0;
-    struct Item {
-        QString produto;
-        std::optional<Moeda> quantidade;
-        std::optional<Moeda> preco;
-    };
-    QVector<Item> itens;
+    QVector<ConsumoTelvo::Item> itens;
 
     // What tells this sale from another sale that later got the same number (a local database made anew).
     QString assinatura() const {
@@ -224,123 +207,80 @@ bool ExportaConsumo::lerConfig(QString* gerou, QString* ultima) {
     return true;
 }
 
-int ExportaConsumo::calcularFicha(const QStringList& ficcodsAbertos) {
-    int k = 1;
-    for (const QString& ficcod : ficcodsAbertos) {
-        bool ok = false;
-        const int n = ficcod.trimmed().toInt(&ok);
-        if (!ok)
-            throw ErroSistema(QStringLiteral("'%1' não é um valor inteiro válido").arg(ficcod.trimmed()));
-        if (n != k) return k;
-        ++k;
+void ExportaConsumo::definirAntesDeMarcar(std::function<void(const Resultado&)> f) {
+    if (!f) {
+        m_pontoDeFalha = {};
+        return;
     }
-    return k;
-}
-
-QString ExportaConsumo::sqlConsumo(int numero, const QString& ficcod, const QString& funcod,
-                                   const QDate& data, const QTime& hora, const std::optional<Moeda>& valor) {
-    return QStringLiteral(
-               "insert into consumo (cso_numero, ficcod, funcod, cso_data_emissao, cso_hora_emissao, "
-               "cso_valor, cso_status) values (") +
-           Sql::inteiro(numero) + QStringLiteral(", ") + Sql::texto(ficcod) + QStringLiteral(", ") +
-           Sql::texto(funcod) + QStringLiteral(", ") + Sql::data(data) + QStringLiteral(", ") +
-           Sql::horaCurta(hora) + QStringLiteral(", ") +
-           (valor ? Sql::decimalCurto(*valor) : QStringLiteral("null")) + QStringLiteral(", 'A') ");
-}
-
-QString ExportaConsumo::sqlItem() {
-    return QStringLiteral(
-        "insert into consumo_item (cso_numero, Procod, funcod, csi_qtd_venda, CSI_PRECO_VENDA, "
-        "csi_tipo_preco, csi_status,csi_ficha_origem, csihorlanc, CSO_ORIGEM) values (?, ?, ?, ?, ?, "
-        "'1','1', ?, ?, ?)");
-}
-
-QStringList ExportaConsumo::valoresItem(int numero, const QString& procod, const QString& funcod,
-                                        Moeda quantidade, const std::optional<Moeda>& preco,
-                                        const QString& ficcod, const QTime& hora) {
-    return {Sql::inteiro(numero),
-            procod,
-            funcod,
-            Sql::decimalCurto(quantidade),
-            preco ? Sql::decimalCurto(*preco) : QString(),
-            ficcod,
-            Sql::textoHoraCurta(hora),
-            Sql::inteiro(numero)};
-}
-
-// Ficha, ticket number, ticket and items in one transaction on the Telvo server.
-QString ExportaConsumo::sqlFecharConsumos() {
-    // Closed tickets are left alone: rewriting them all on every export took seconds on a long history and
-    // locked every row against the other terminals.
-    return QStringLiteral(
-        "update  consumo set cso_status = 'F' where cso_status <> 'A' and cso_status <> 'F'");
-}
-
-// Ficha, ticket number, ticket and items in one transaction on the Telvo server. A row another terminal
-// holds counts as a number taken: the ticket is read and numbered again.
-ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const VendaLida& venda,
-                                                      const QString& funcod, const QDate& data,
-                                                      const QTime& hora, int esperaSegundos) {
-    TransacaoDireta transacao(*m_lig.servidor, esperaSegundos);
-    if (!transacao.aberta()) return Gravacao::Falhou;
-    const auto falha = [&transacao](Gravacao outra) {
-        const TransacaoDireta::Falha f = transacao.falha();
-        return f == TransacaoDireta::Falha::Trava || f == TransacaoDireta::Falha::ChaveDuplicada
-                   ? Gravacao::NumeroOcupado
-                   : outra;
+    m_pontoDeFalha = [f = std::move(f)](Ponto p, const Resultado& r) {
+        if (p == Ponto::DepoisDaConfirmacao) f(r);
     };
+}
 
-    QVector<QStringList> linhas;
-    if (!transacao.consultar(
-            QStringLiteral("select ficcod from consumo where cso_status = 'A' order by ficcod"), &linhas))
-        return falha(Gravacao::SemFichas);
-    QStringList ficcods;
-    for (const QStringList& l : linhas)
-        ficcods << l.value(0);
-    r.ficha = calcularFicha(ficcods);
+// Everything before the commit may fail and leaves nothing in Telvo: the transaction rolls back when it ends.
+ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const ConsumoTelvo& consumo,
+                                                      int numeroFixo, int esperaSegundos,
+                                                      ConsumoGravado& intencao) {
+    TransacaoDireta transacao(*m_lig.servidor, esperaSegundos);
+    const auto falha = [&transacao](Gravacao outra) {
+        switch (transacao.falha()) {
+        case TransacaoDireta::Falha::Trava:
+            return Gravacao::NumeroOcupado;
+        case TransacaoDireta::Falha::ChaveDuplicada:
+            return Gravacao::NumeroTomado;
+        case TransacaoDireta::Falha::Conexao:
+            return Gravacao::ConexaoPerdida;
+        default:
+            return outra;
+        }
+    };
+    if (!transacao.aberta()) return falha(Gravacao::Falhou);
 
-    // The highest ticket number is all that is needed of the table: same value as the last row of
-    // "select * from consumo order by cso_numero". Read through the key's index from the highest number last
-    // seen on this server, so that a long history is not read on every export; while that ticket is there no
-    // lower number can be the highest, and when none is found at or above it the whole table is read.
-    const QString servidor = m_lig.servidor->servidor() + QLatin1Char(':') + m_lig.servidor->banco();
-    const int visto = maiorNumeroVisto(servidor);
-    QStringList maximo;
-    bool lido = false;
-    if (visto > 0) {
-        if (!transacao.consultarUma(
-                QStringLiteral("select max(cso_numero) from consumo where cso_numero >= ") +
-                    Sql::inteiro(visto),
-                &maximo) ||
-            maximo.isEmpty())
-            return falha(Gravacao::Falhou);
-        lido = !maximo.first().isNull();
+    if (!NumeracaoConsumo::lerFicha(transacao, &r.ficha)) {
+        const Gravacao g = falha(Gravacao::SemFichas);
+        return g == Gravacao::NumeroTomado ? Gravacao::SemFichas : g;
     }
-    if (!lido && (!transacao.consultarUma(QStringLiteral("select max(cso_numero) from consumo"), &maximo) ||
-                  maximo.isEmpty()))
-        return falha(Gravacao::Falhou);
-    const int maior = maximo.first().toInt();
-    guardarMaiorNumero(servidor, maior);
-    r.numero = maior + 1;
-
-    const QString ficcod = zeroEsquerda(QString::number(r.ficha), 10);
-    if (!transacao.executar(sqlConsumo(r.numero, ficcod, funcod, data, hora, venda.total)))
-        return falha(Gravacao::Falhou);
-
-    // Prepared once for all the items: a long sale costs one exchange with the server per item.
-    const int item = transacao.preparar(sqlItem());
-    if (item < 0) return falha(Gravacao::Falhou);
-    for (const VendaLida::Item& i : venda.itens) {
-        if (!i.quantidade) return Gravacao::Falhou;
-        if (!transacao.executarPreparado(item, valoresItem(r.numero, zeroEsquerda(i.produto, 14), funcod,
-                                                           *i.quantidade, i.preco, ficcod, hora)))
+    if (numeroFixo > 0) {
+        r.numero = numeroFixo;
+    } else {
+        int maior = 0;
+        if (!NumeracaoConsumo::lerMaiorNumero(transacao, chaveServidor(), &maior))
             return falha(Gravacao::Falhou);
+        r.numero = maior + 1;
     }
+    if (!GravadorConsumo::gravar(transacao, r.numero, r.ficha, consumo)) {
+        const Gravacao g = falha(Gravacao::Falhou);
+        // A key taken by a number this export did not choose is the ordinary race with another terminal.
+        return g == Gravacao::NumeroTomado && numeroFixo == 0 ? Gravacao::NumeroOcupado : g;
+    }
+    QString conteudo;
+    if (GravadorConsumo::lerConteudo(transacao, r.numero, &conteudo) != GravadorConsumo::Leitura::Achado)
+        return falha(Gravacao::Falhou);
 
-    if (m_cancelamento && !m_cancelamento->liberarConfirmacao()) return Gravacao::Cancelada;
+    intencao.estado = ConsumoGravado::Estado::Intencao;
+    intencao.ficha = r.ficha;
+    intencao.numero = r.numero;
+    intencao.conteudo = conteudo;
+    intencao.servidor = chaveServidor();
+    intencao.gravadoEm = QDateTime::currentDateTime();
+    ponto(Ponto::AntesDaIntencao, r);
+    DiarioExportacao d = diario();
+    if (!d.registrar(intencao)) {
+        // Not on disk, so not sent: forget it here too, or this run would take it for a commit in doubt.
+        d.remover(intencao.banco, intencao.idVenda);
+        return Gravacao::DiarioFalhou;
+    }
+    ponto(Ponto::DepoisDaIntencao, r);
+
+    if (m_cancelamento && !m_cancelamento->liberarConfirmacao()) {
+        d.remover(intencao.banco, intencao.idVenda);
+        return Gravacao::Cancelada;
+    }
     const bool confirmou = transacao.confirmar();
-    if (m_cancelamento) m_cancelamento->confirmacaoTerminada(confirmou);
-    return confirmou ? Gravacao::Gravado : Gravacao::Falhou;
+    // Sent: from here a cancel comes too late, whatever the reply.
+    if (m_cancelamento) m_cancelamento->confirmacaoTerminada(true);
+    // Sent and not answered: Telvo may have it. The intent stays for the next export to ask.
+    return confirmou ? Gravacao::Gravado : Gravacao::Incerto;
 }
 
 // The sale and, when it is the one config points at, config's flag, together: a sale is either still waiting
@@ -430,12 +370,34 @@ ExportaConsumo::ResultadoTodas ExportaConsumo::exportarTodas(const Entrada& entr
     return t;
 }
 
-int ExportaConsumo::reconciliar() {
+QString ExportaConsumo::chaveServidor() const {
+    return m_lig.servidor->servidor() + QLatin1Char(':') + m_lig.servidor->banco();
+}
+
+DiarioExportacao ExportaConsumo::diario() const {
+    return m_lig.diario.isEmpty() ? DiarioExportacao() : DiarioExportacao(m_lig.diario);
+}
+
+namespace {
+
+QString textoEmDuvida(const ConsumoGravado& c) {
+    return QStringLiteral(
+               "A venda %1 pode já estar no Telvo (consumo %2, ficha %3): não foi possível conferir.\n"
+               "Ela aguarda a resposta do Telvo; exporte de novo quando o servidor responder. "
+               "O consumo nunca será gravado duas vezes.")
+        .arg(c.idVenda)
+        .arg(c.numero)
+        .arg(c.ficha);
+}
+
+} // namespace
+
+int ExportaConsumo::reconciliar(bool perguntarAoTelvo) {
     if (!m_lig.local) return 0;
-    DiarioExportacao diario;
+    DiarioExportacao d = diario();
     const QString banco = chaveBanco();
     int restantes = 0;
-    for (const ConsumoGravado& c : diario.doBanco(banco)) {
+    for (const ConsumoGravado& c : d.doBanco(banco)) {
         VendaLida venda;
         const Leitura lida = lerVenda(c.idVenda, &venda);
         if (lida == Leitura::Falha) {
@@ -443,10 +405,30 @@ int ExportaConsumo::reconciliar() {
             continue;
         }
         if (lida == Leitura::Nenhuma || venda.assinatura() != c.assinatura) {
-            descartarEntrada(diario, banco, c);
+            descartarEntrada(d, banco, c);
             continue;
         }
         const bool exportada = venda.status == QLatin1String("E");
+        if (!exportada && c.estado == ConsumoGravado::Estado::Intencao) {
+            const ConferenciaConsumo::Resposta resposta =
+                perguntarAoTelvo && m_lig.servidor ? ConferenciaConsumo::conferir(*m_lig.servidor, c)
+                                                   : ConferenciaConsumo::Resposta::SemResposta;
+            if (resposta == ConferenciaConsumo::Resposta::Diferente) {
+                Log::registrar(
+                    Log::Categoria::Exportacao,
+                    QStringLiteral("venda %1: o consumo %2 no Telvo é outro; a venda não foi gravada "
+                                   "e segue aguardando exportação")
+                        .arg(c.idVenda)
+                        .arg(c.numero));
+                d.remover(banco, c.idVenda);
+                continue;
+            }
+            // Absent may still be a commit the server has not finished: the next export settles it.
+            if (resposta != ConferenciaConsumo::Resposta::Igual) {
+                ++restantes;
+                continue;
+            }
+        }
         if (exportada || marcarExportada(c.idVenda)) {
             if (!exportada)
                 Log::registrar(
@@ -456,7 +438,7 @@ int ExportaConsumo::reconciliar() {
                         .arg(c.idVenda)
                         .arg(c.numero)
                         .arg(c.ficha));
-            diario.remover(banco, c.idVenda);
+            d.remover(banco, c.idVenda);
             continue;
         }
         ++restantes;
@@ -477,6 +459,9 @@ ExportaConsumo::Resultado ExportaConsumo::exportar(int idVenda, const Entrada& e
     return exportarLida(idVenda, entrada, origem, avisarSucesso);
 }
 
+// The whole argument for "never twice" is here: a ticket is committed only with its intent on disk
+// (gravarTicket); an entry found means the outcome is unknown until Telvo says whether its number holds that
+// very ticket, and only an answer (or a key that a pending commit holds) lets the sale be written.
 ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrada& entrada, Origem origem,
                                                        bool avisarSucesso) {
     Resultado r;
@@ -497,12 +482,12 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
         break;
     }
 
-    DiarioExportacao diario;
+    DiarioExportacao d = diario();
     const QString banco = chaveBanco();
-    std::optional<ConsumoGravado> gravado = diario.buscar(banco, idVenda);
+    std::optional<ConsumoGravado> gravado = d.buscar(banco, idVenda);
     const QString& status = venda.status;
     if (status == QLatin1String("E")) {
-        if (gravado) diario.remover(banco, idVenda);
+        if (gravado) d.remover(banco, idVenda);
         return recusar(origem == Origem::UltimaVenda
                            ? QStringLiteral("Ultima Venda Já Foi Exportada")
                            : QStringLiteral("A venda %1 já foi exportada.").arg(idVenda));
@@ -512,18 +497,25 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
 
     const QString assinatura = venda.assinatura();
     if (gravado && gravado->assinatura != assinatura) {
-        descartarEntrada(diario, banco, *gravado);
+        descartarEntrada(d, banco, *gravado);
         gravado.reset();
     }
 
-    if (gravado) {
+    ConsumoGravado entradaDiario;
+    entradaDiario.banco = banco;
+    entradaDiario.idVenda = idVenda;
+    entradaDiario.assinatura = assinatura;
+    bool confirmado = false;
+    if (gravado && gravado->estado == ConsumoGravado::Estado::Confirmado) {
         // Telvo already has this sale's ticket: only the marking is left.
-        r.ficha = gravado->ficha;
-        r.numero = gravado->numero;
+        entradaDiario = *gravado;
+        confirmado = true;
     } else {
         QString erro;
         if (!m_lig.servidor->tentarConectar(&erro))
-            return recusar(QStringLiteral("Servidor Telvo inacessível: a venda não foi exportada.\n") + erro);
+            return recusar(
+                gravado ? textoEmDuvida(*gravado)
+                        : QStringLiteral("Servidor Telvo inacessível: a venda não foi exportada.\n") + erro);
         if (cancelada()) return recusar(textoCancelada());
         // From here a cancel cuts this session: whatever it had not committed on Telvo is undone.
         struct Vigiada {
@@ -539,43 +531,152 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
             m_lig.servidor->desconectar();
             return recusar(textoCancelada());
         };
-        // Everything done on Telvo from here on, lock waits included, ends within prazoGravacaoMs.
+        // Everything done on Telvo from here on, lock waits included, ends within the limit.
         QElapsedTimer relogio;
         relogio.start();
+        TransacaoDireta::Falha falhaAoFechar = TransacaoDireta::Falha::Nenhuma;
         {
             TransacaoDireta fechar(*m_lig.servidor, 1);
-            if (fechar.executar(sqlFecharConsumos())) fechar.confirmar();
+            if (fechar.executar(GravadorConsumo::sqlFecharConsumos())) fechar.confirmar();
+            falhaAoFechar = fechar.falha();
         }
-
+        if (falhaAoFechar == TransacaoDireta::Falha::Conexao) {
+            // Seen at once, the session died with a restarted server: a new one serves. Seen only after the
+            // watch cut it, the server is silent and the time is spent.
+            const bool rapido = relogio.elapsed() < 1000;
+            if (!rapido || !m_lig.servidor->reconectarSePerdida()) {
+                m_lig.servidor->desconectar();
+                return recusar(
+                    gravado ? textoEmDuvida(*gravado)
+                            : QStringLiteral("O servidor Telvo não respondeu: a venda não foi exportada.\n"
+                                             "Tente de novo em instantes."));
+            }
+        }
         if (cancelada()) return desistir();
         if (venda.itens.isEmpty()) return recusar(QStringLiteral("Nenhum item para exportar para Venda"));
 
         int vendedor = entrada.idVendedor;
-        if (origem == Origem::Lista) {
-            const int daVenda = venda.vendedor;
-            if (daVenda > 0) vendedor = daVenda;
-        }
-        const QString funcod = zeroEsquerda(QString::number(vendedor), 6);
-        const QDate data = QDate::currentDate();
-        const QTime hora = QTime::currentTime();
-        for (;;) {
-            // A lock wait of n seconds ends within n seconds: no attempt outlasts what is left.
-            const int espera =
-                std::clamp((prazoGravacaoMs - int(relogio.elapsed())) / 1000, 1, esperaTravaSegundos);
-            const Gravacao g = gravarTicket(r, venda, funcod, data, hora, espera);
-            if (g == Gravacao::Gravado) break;
-            if (g == Gravacao::Cancelada || cancelada()) return desistir();
-            if (g == Gravacao::SemFichas) {
-                Log::exportacaoFalhou(idVenda, QStringLiteral("fichas abertas não lidas"));
-                return r;
+        if (origem == Origem::Lista && venda.vendedor > 0) vendedor = venda.vendedor;
+        ConsumoTelvo consumo;
+        consumo.funcod = zeroEsquerda(QString::number(vendedor), 6);
+        consumo.data = QDate::currentDate();
+        consumo.hora = QTime::currentTime();
+        consumo.valor = venda.total;
+        consumo.itens = venda.itens;
+
+        int numeroFixo = 0;
+        const auto conferir = [&]() -> std::optional<Resultado> {
+            switch (ConferenciaConsumo::conferir(*m_lig.servidor, *gravado)) {
+            case ConferenciaConsumo::Resposta::Igual:
+                Log::registrar(
+                    Log::Categoria::Exportacao,
+                    QStringLiteral("venda %1: o consumo %2 (ficha %3) está no Telvo; não é gravado de novo")
+                        .arg(idVenda)
+                        .arg(gravado->numero)
+                        .arg(gravado->ficha));
+                entradaDiario = *gravado;
+                confirmado = true;
+                break;
+            case ConferenciaConsumo::Resposta::Diferente:
+                Log::registrar(
+                    Log::Categoria::Exportacao,
+                    QStringLiteral("venda %1: o consumo %2 no Telvo é outro; a venda é gravada agora")
+                        .arg(idVenda)
+                        .arg(gravado->numero));
+                d.remover(banco, idVenda);
+                gravado.reset();
+                numeroFixo = 0;
+                break;
+            case ConferenciaConsumo::Resposta::Ausente:
+                // Under the same number: a commit the server has not finished holds that key.
+                numeroFixo = gravado->numero;
+                break;
+            case ConferenciaConsumo::Resposta::SemResposta:
+                return recusar(textoEmDuvida(*gravado));
             }
-            if (g == Gravacao::NumeroOcupado) {
+            return std::nullopt;
+        };
+        if (gravado) {
+            if (const std::optional<Resultado> parou = conferir()) return *parou;
+        } else if (const std::optional<QDateTime> desde = d.ilegivelDesde();
+                   desde && QDateTime(venda.data, venda.hora) <= *desde) {
+            // The journal of that time is lost: what Telvo holds is the only memory of this sale.
+            std::optional<ConferenciaConsumo::Achado> achado;
+            if (!ConferenciaConsumo::buscarPorConteudo(*m_lig.servidor, consumo, venda.data, &achado))
+                return recusar(
+                    QStringLiteral("O diário de exportação ficou ilegível e o Telvo não respondeu: a "
+                                   "venda %1 aguarda a conferência no Telvo para não ser gravada "
+                                   "duas vezes.")
+                        .arg(idVenda));
+            if (achado) {
+                Log::registrar(
+                    Log::Categoria::Exportacao,
+                    QStringLiteral("venda %1: consumo %2 (ficha %3) do mesmo conteúdo achado no Telvo; "
+                                   "não é gravado de novo")
+                        .arg(idVenda)
+                        .arg(achado->numero)
+                        .arg(achado->ficha));
+                entradaDiario.numero = achado->numero;
+                entradaDiario.ficha = achado->ficha;
+                confirmado = true;
+            }
+        }
+
+        bool reconectou = false;
+        while (!confirmado) {
+            const int espera = NumeracaoConsumo::esperaDaTentativa(relogio.elapsed());
+            const Gravacao g = gravarTicket(r, consumo, numeroFixo, espera, entradaDiario);
+            if (g == Gravacao::Gravado) {
+                Log::exportacaoGravada(idVenda, r.numero, r.ficha);
+                confirmado = true;
+                break;
+            }
+            if (g == Gravacao::Cancelada || cancelada()) return desistir();
+            switch (g) {
+            case Gravacao::SemFichas:
+                Log::exportacaoFalhou(idVenda, QStringLiteral("fichas abertas não lidas"));
+                r.ficha = r.numero = 0;
+                return r;
+            case Gravacao::DiarioFalhou:
+                r.ficha = r.numero = 0;
+                return recusar(
+                    QStringLiteral("Não foi possível gravar o diário de exportação em %1 (disco cheio "
+                                   "ou sem permissão): a venda não foi exportada.")
+                        .arg(d.arquivo()));
+            case Gravacao::Incerto:
+                m_lig.servidor->desconectar();
+                r.exportado = false;
+                return recusar(
+                    QStringLiteral("O Telvo não respondeu à gravação da venda %1 (consumo %2, ficha "
+                                   "%3): ela pode ter sido gravada.\nExporte de novo: a venda será "
+                                   "conferida no Telvo e nunca gravada duas vezes.")
+                        .arg(idVenda)
+                        .arg(r.numero)
+                        .arg(r.ficha));
+            case Gravacao::ConexaoPerdida:
+                // A server restarted since the last command: one new session, when the loss was quick to see
+                // (a silent server has already used the time).
+                if (!reconectou && relogio.elapsed() < 1000 && m_lig.servidor->reconectarSePerdida()) {
+                    reconectou = true;
+                    continue;
+                }
+                m_lig.servidor->desconectar();
+                r.ficha = r.numero = 0;
+                if (gravado) return recusar(textoEmDuvida(*gravado));
+                return recusar(QStringLiteral("Erro ao gravar consumo"));
+            case Gravacao::NumeroTomado:
+                if (gravado) {
+                    // Taken since it was asked: by this sale's own pending commit, or by another terminal.
+                    if (const std::optional<Resultado> parou = conferir()) return *parou;
+                    if (numeroFixo > 0) return recusar(textoEmDuvida(*gravado));
+                    continue;
+                }
+                [[fallthrough]];
+            case Gravacao::NumeroOcupado: {
+                if (gravado) return recusar(textoEmDuvida(*gravado));
                 ++r.tentativas;
-                // A terminal that keeps losing waits longer each time, so a busy neighbour cannot starve it.
-                const int teto = 40 * std::min(r.tentativas, 8);
-                const int pausa = QRandomGenerator::global()->bounded(5, teto);
-                // Another attempt may wait a whole second on a lock: it must still end within the limit.
-                if (r.tentativas <= maximoTentativas && relogio.elapsed() + pausa + 1000 <= prazoGravacaoMs) {
+                const int pausa = NumeracaoConsumo::pausaAntesDaTentativa(r.tentativas, relogio.elapsed());
+                if (pausa >= 0) {
                     QThread::msleep(pausa);
                     continue;
                 }
@@ -583,35 +684,34 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
                 return recusar(QStringLiteral("Telvo ocupado por outro terminal: a venda não foi exportada.\n"
                                               "Tente de novo em instantes."));
             }
-            r.ficha = r.numero = 0;
-            // A server that went away mid-export is reconnected for the next attempt.
-            m_lig.servidor->verificarPerda();
-            return recusar(QStringLiteral("Erro ao gravar consumo"));
+            default:
+                r.ficha = r.numero = 0;
+                m_lig.servidor->desconectar();
+                if (gravado) return recusar(textoEmDuvida(*gravado));
+                return recusar(QStringLiteral("Erro ao gravar consumo"));
+            }
         }
-        // Before anything else can fail: from here on this sale must never be written to Telvo again.
-        ConsumoGravado c;
-        c.banco = banco;
-        c.idVenda = idVenda;
-        c.ficha = r.ficha;
-        c.numero = r.numero;
-        c.assinatura = assinatura;
-        c.servidor = m_lig.servidor->servidor() + QLatin1Char(':') + m_lig.servidor->banco();
-        c.gravadoEm = QDateTime::currentDateTime();
-        diario.registrar(c);
-        Log::exportacaoGravada(idVenda, r.numero, r.ficha);
     }
+    r.ficha = entradaDiario.ficha ? entradaDiario.ficha : r.ficha;
+    r.numero = entradaDiario.numero ? entradaDiario.numero : r.numero;
     r.exportado = true;
     r.textoFicha = textoFicha + QString::number(r.ficha);
 
-    if (m_antesDeMarcar) m_antesDeMarcar(r);
+    ponto(Ponto::DepoisDaConfirmacao, r);
     if (!marcarExportada(idVenda)) {
+        // Known committed now: the next attempt needs only the local database, not Telvo.
+        entradaDiario.estado = ConsumoGravado::Estado::Confirmado;
+        entradaDiario.servidor = chaveServidor();
+        if (entradaDiario.gravadoEm.isNull()) entradaDiario.gravadoEm = QDateTime::currentDateTime();
+        d.registrar(entradaDiario);
         avisar(QStringLiteral(
                    "Consumo gravado no Telvo (ficha %1), mas a venda não foi marcada como exportada.\n"
                    "Exporte de novo para concluir: o consumo não será gravado outra vez.")
                    .arg(r.ficha));
         return r;
     }
-    diario.remover(banco, idVenda);
+    ponto(Ponto::DepoisDaMarcacao, r);
+    d.remover(banco, idVenda);
     r.marcadoLocal = true;
 
     if (avisarSucesso && !(entrada.obrigaPreVendaCartao && entrada.vendaCartao))

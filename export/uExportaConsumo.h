@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/uMoeda.h"
+#include "export/uDiarioExportacao.h"
+#include "export/uGravadorConsumo.h"
 
 #include <QDate>
 #include <QString>
@@ -16,14 +18,20 @@ class TransacaoDireta;
 // Turns a finished sale into a Telvo consumption ticket, all or nothing: the last finished sale (F11) or any
 // sale still waiting for export (the list of pending sales), by the same path. Kept apart from the main
 // window so that another terminal (a second set of connections, even on another thread) can run the same
-// export. A ticket Telvo has committed is written to a journal on disk before the local sale is marked, so
-// that it is never written twice, whatever happens to the program or the local database afterwards.
+// export.
+// Exactly once: the ticket is written in an open transaction on Telvo and read back; its intent (sale,
+// number, ficha, a digest of what Telvo holds) goes to a journal on disk, synced; only then is Telvo's commit
+// sent, and only after the local sale is marked is the entry dropped. An entry found at the next export or
+// start means the outcome is unknown: Telvo is asked whether that number holds that ticket, and the sale is
+// either marked exported or written anew under the same number (a commit still pending on the server then
+// holds its key), never twice. A sale Telvo cannot be asked about waits, with a message.
 class ExportaConsumo {
   public:
     // Where the export reads and writes. The default is the terminal's own data modules.
     struct Ligacoes {
         Conexao* local = nullptr;
         Conexao* servidor = nullptr;
+        QString diario; // the journal's file; empty: its place in the Windows folder
     };
     static Ligacoes ligacoesPadrao();
 
@@ -74,9 +82,10 @@ class ExportaConsumo {
     ResultadoTodas exportarTodas(const Entrada& entrada);
 
     // At start-up: sales whose ticket the journal says Telvo has but which are not marked exported are marked
-    // now (and their entries dropped). Returns how many entries are still unresolved (the local database
-    // could not be reached or marked).
-    int reconciliar();
+    // now (and their entries dropped). Entries written before a commit whose outcome is unknown are asked of
+    // Telvo only when perguntarAoTelvo (it may take seconds when Telvo is away); otherwise the sale's next
+    // export asks. Returns how many entries are still unresolved.
+    int reconciliar(bool perguntarAoTelvo = false);
 
     // Lets another thread stop an export before Telvo's commit. While the export works on Telvo, a request
     // cuts its session there (the server then rolls back what it had not committed); the commit itself is
@@ -105,35 +114,32 @@ class ExportaConsumo {
     void definirCancelamento(Cancelamento* c) { m_cancelamento = c; }
     static QString textoCancelada();
 
-    // Called between Telvo's commit (already in the journal) and the local marking; tests inject faults
-    // there.
-    void definirAntesDeMarcar(std::function<void(const Resultado&)> f) { m_antesDeMarcar = std::move(f); }
-
-    // How many times a ticket number taken by another terminal is read again before giving up.
-    static constexpr int maximoTentativas = 30;
-    // Longest wait on a row another terminal holds, per attempt, and for the whole writing of one ticket: a
-    // terminal that never commits cannot hold this one for longer.
-    static constexpr int esperaTravaSegundos = 3;
-    static constexpr int prazoGravacaoMs = 4000;
-
-    // The statements as Telvo receives them.
-    static QString sqlConsumo(int numero, const QString& ficcod, const QString& funcod, const QDate& data,
-                              const QTime& hora, const std::optional<Moeda>& valor);
-    // The item insert, prepared once per ticket, and the values of one item for its parameters.
-    static QString sqlItem();
-    static QStringList valoresItem(int numero, const QString& procod, const QString& funcod, Moeda quantidade,
-                                   const std::optional<Moeda>& preco, const QString& ficcod,
-                                   const QTime& hora);
-    // Closes every ticket that is neither open nor already closed.
-    static QString sqlFecharConsumos();
-
-    // First position in ficcod order where the open tickets stop numbering 1, 2, 3, …
-    // A ficcod that is not a whole number raises ErroSistema.
-    static int calcularFicha(const QStringList& ficcodsAbertos);
+    // Named points of an export where tests inject faults (a kill, a lost reply, a database taken away).
+    enum class Ponto {
+        AntesDaIntencao,     // the ticket is written in Telvo's open transaction; nothing is on disk yet
+        DepoisDaIntencao,    // the intent is on disk; Telvo's commit comes next
+        DepoisDaConfirmacao, // Telvo committed (or a ticket found there was taken as this sale's)
+        DepoisDaMarcacao,    // the local sale reads exported; its journal entry is still there
+    };
+    void definirPontoDeFalha(std::function<void(Ponto, const Resultado&)> f) {
+        m_pontoDeFalha = std::move(f);
+    }
+    // The point after Telvo's commit, before the local marking.
+    void definirAntesDeMarcar(std::function<void(const Resultado&)> f);
 
   private:
     enum class Origem { UltimaVenda, Lista };
-    enum class Gravacao { Gravado, NumeroOcupado, Falhou, SemFichas, Cancelada };
+    enum class Gravacao {
+        Gravado,
+        NumeroOcupado, // a number another terminal holds or took: read and numbered again
+        NumeroTomado,  // the number asked for is taken by a committed ticket
+        Falhou,
+        ConexaoPerdida, // the session was gone before anything was committed
+        SemFichas,
+        Cancelada,
+        DiarioFalhou, // the intent could not be put on disk: nothing was committed
+        Incerto,      // the commit was sent and its reply never came
+    };
 
     Resultado exportar(int idVenda, const Entrada& entrada, Origem origem, bool avisarSucesso);
     Resultado exportarLida(int idVenda, const Entrada& entrada, Origem origem, bool avisarSucesso);
@@ -143,16 +149,23 @@ class ExportaConsumo {
     Leitura lerVenda(int idVenda, VendaLida* venda);
     // config's GEROUULTIMAVENDA and ULTIMAVENDA, trimmed and upper-cased, empty when null; false on failure.
     bool lerConfig(QString* gerou, QString* ultima);
-    Gravacao gravarTicket(Resultado& r, const VendaLida& venda, const QString& funcod, const QDate& data,
-                          const QTime& hora, int esperaSegundos);
+    // Ficha, number, ticket and items in one transaction on Telvo, its intent on disk, then the commit.
+    // numeroFixo: the number the ticket must take (0: the next free one).
+    Gravacao gravarTicket(Resultado& r, const ConsumoTelvo& consumo, int numeroFixo, int esperaSegundos,
+                          ConsumoGravado& intencao);
     bool marcarExportada(int idVenda);
     QString chaveBanco() const;
+    QString chaveServidor() const;
+    DiarioExportacao diario() const;
     void avisar(const QString& texto);
+    void ponto(Ponto p, const Resultado& r) {
+        if (m_pontoDeFalha) m_pontoDeFalha(p, r);
+    }
     bool cancelada() const { return m_cancelamento && m_cancelamento->pedido(); }
 
     Ligacoes m_lig;
     Aviso m_aviso;
     QStringList m_avisos;
-    std::function<void(const Resultado&)> m_antesDeMarcar;
+    std::function<void(Ponto, const Resultado&)> m_pontoDeFalha;
     Cancelamento* m_cancelamento = nullptr;
 };

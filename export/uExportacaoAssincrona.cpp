@@ -25,7 +25,7 @@ class ExportacaoAssincrona::Trabalhador : public QObject {
         c.pedido = pedido;
         try {
             preparar(destinos);
-            ExportaConsumo exporta({m_local.get(), m_servidor.get()});
+            ExportaConsumo exporta({m_local.get(), m_servidor.get(), {}});
             exporta.definirCancelamento(cancelamento);
             switch (pedido) {
             case Pedido::UltimaVenda:

@@ -541,7 +541,7 @@ class Terminal : public QThread {
             local.definir(QStringLiteral("localhost"), m_bancoLocal);
             Conexao servidor(QStringLiteral("terminal-servidor-%1").arg(m_numero));
             servidor.definir(QStringLiteral("localhost"), m_bancoServidor);
-            ExportaConsumo exporta({&local, &servidor}, [this](const QString& t) { avisos << t; });
+            ExportaConsumo exporta({&local, &servidor, {}}, [this](const QString& t) { avisos << t; });
             for (int id : m_vendas) {
                 if (!m_pelaLista &&
                     !local.executar(
