@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -107,11 +108,37 @@ bool gravar(const QString& arquivo, const QVector<ConsumoGravado>& consumos) {
     QJsonArray lista;
     for (const ConsumoGravado& c : consumos)
         lista.append(paraJson(c));
-    // QSaveFile writes a new file, flushes it to disk and only then puts it in place of the old one.
+    const QByteArray dados =
+        QJsonDocument(QJsonObject{{QStringLiteral("consumos"), lista}}).toJson(QJsonDocument::Indented);
+#ifdef Q_OS_UNIX
+    // A new file, written whole and synced, then put in place of the old one. Every step is checked: on a
+    // full disk QSaveFile reports success for an empty file.
+    const QByteArray destino = QFile::encodeName(arquivo);
+    const QByteArray temporario = destino + ".novo";
+    const int fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (qsizetype feito = 0; ok && feito < dados.size();) {
+        const ssize_t n = ::write(fd, dados.constData() + feito, size_t(dados.size() - feito));
+        if (n > 0)
+            feito += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            ok = false;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temporario.constData(), destino.constData()) != 0) {
+        ::unlink(temporario.constData());
+        return false;
+    }
+#else
     QSaveFile f(arquivo);
     if (!f.open(QIODevice::WriteOnly)) return false;
-    f.write(QJsonDocument(QJsonObject{{QStringLiteral("consumos"), lista}}).toJson(QJsonDocument::Indented));
-    if (!f.commit()) return false;
+    if (f.write(dados) != dados.size() || !f.commit() || QFileInfo(arquivo).size() != dados.size())
+        return false;
+#endif
     sincronizarPasta(pasta);
     return true;
 }
@@ -182,6 +209,8 @@ std::optional<QDateTime> DiarioExportacao::ilegivelDesde() const {
                                                  formatoIlegivel);
         // A name that does not say when counts from now: every sale so far is in doubt.
         if (!quando.isValid()) quando = QDateTime::currentDateTime();
+        // Its name keeps whole seconds: a sale of that same second may be older than the setting aside.
+        quando = quando.addSecs(1);
         if (!desde || quando < *desde) desde = quando;
     }
     return desde;

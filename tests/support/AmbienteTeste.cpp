@@ -370,21 +370,33 @@ void Intermediario::congelar(bool congelado) {
     acordar();
 }
 
+void Intermediario::descartar(bool respostas, bool pedidos) {
+    m_descartarRespostas = respostas;
+    m_descartarPedidos = pedidos;
+}
+
 void Intermediario::rodar() {
     struct Par {
         int cliente;
         int servidor;
     };
     std::vector<Par> pares;
+    std::vector<int> retidos;
     auto fechar = [](const Par& p) {
         ::close(p.cliente);
         ::close(p.servidor);
+    };
+    auto fecharRetidos = [&retidos] {
+        for (int fd : retidos)
+            ::close(fd);
+        retidos.clear();
     };
     while (!m_fim) {
         if (m_derrubar) {
             for (const Par& p : pares)
                 fechar(p);
             pares.clear();
+            fecharRetidos();
             m_derrubar = false;
         }
         std::vector<pollfd> fds{{m_despertador[0], POLLIN, 0}, {m_escuta, POLLIN, 0}};
@@ -431,6 +443,7 @@ void Intermediario::rodar() {
                     vivo = false;
                     break;
                 }
+                if (lado == 0 ? m_descartarPedidos.load() : m_descartarRespostas.load()) continue;
                 for (ssize_t feito = 0; feito < lidos && vivo;) {
                     const ssize_t n = ::write(para, buf + feito, size_t(lidos - feito));
                     if (n <= 0)
@@ -439,13 +452,18 @@ void Intermediario::rodar() {
                         feito += n;
                 }
             }
-            if (vivo)
+            if (vivo) {
                 vivos.push_back(p);
-            else
+            } else if (m_reterServidor) {
+                ::close(p.cliente);
+                retidos.push_back(p.servidor);
+            } else {
                 fechar(p);
+            }
         }
         pares = vivos;
     }
     for (const Par& p : pares)
         fechar(p);
+    fecharRetidos();
 }

@@ -87,6 +87,12 @@ class Intermediario {
     QString servidor() const { return QStringLiteral("127.0.0.1/%1").arg(m_porta); }
     void derrubar();
     void congelar(bool congelado);
+    // Bytes of one direction are read and thrown away, the connections staying up: replies that never come
+    // back (respostas), or requests that never reach the server (pedidos).
+    void descartar(bool respostas, bool pedidos);
+    // A client that goes away leaves its server connection open, as when the network drops between them and
+    // the server never hears of it; derrubar() closes those too.
+    void reterServidor(bool reter) { m_reterServidor = reter; }
     int conexoesAceitas() const { return m_aceitas; }
 
   private:
@@ -98,6 +104,9 @@ class Intermediario {
     std::atomic<bool> m_fim{false};
     std::atomic<bool> m_derrubar{false};
     std::atomic<bool> m_congelado{false};
+    std::atomic<bool> m_descartarRespostas{false};
+    std::atomic<bool> m_descartarPedidos{false};
+    std::atomic<bool> m_reterServidor{false};
     std::atomic<int> m_aceitas{0};
     std::thread m_linha;
 };
