@@ -98,6 +98,17 @@ bool abreSQLServer(const QString& sql) {
 
 bool abreSQLCad(const QString& sql) { return abreEm(DMImp->qryTelvo, sql); }
 
+bool bancoLocalDisponivel() {
+    Conexao& local = DM->DbvConnection;
+    // An open session may be a dead one (a database shut down under it): it is probed, and dropped if dead.
+    local.reconectarSePerdida();
+    return local.conectado();
+}
+
+QString textoBancoLocalIndisponivel() {
+    return QStringLiteral("Banco de dados local indisponível: verifique o servidor e tente novamente.");
+}
+
 bool teclaNoConjunto(QChar ch, const QString& texto) { return texto.contains(ch); }
 
 QString zeroEsquerda(const QString& texto, int n) {

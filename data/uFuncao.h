@@ -21,6 +21,12 @@ bool abreSQLServer(const QString& sql);
 // On DMImp->qryTelvo.
 bool abreSQLCad(const QString& sql);
 
+// The local database answers now; a connection lost since the last command is opened again first, so that
+// the commands work once the server is back. False when it cannot be reached.
+bool bancoLocalDisponivel();
+// What the operator is told when a command needs the local database and it does not answer.
+QString textoBancoLocalIndisponivel();
+
 bool teclaNoConjunto(QChar ch, const QString& texto);
 QString zeroEsquerda(const QString& texto, int n);
 

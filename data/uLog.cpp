@@ -156,6 +156,10 @@ void vendaCancelada(int numero, Moeda total) {
     registrar(Categoria::Venda, QStringLiteral("venda %1 cancelada, total %2").arg(numero).arg(moeda(total)));
 }
 
+void produtoRecusado(const QString& codigo, const QString& motivo) {
+    registrar(Categoria::Venda, QStringLiteral("produto %1 recusado: %2").arg(codigo, motivo));
+}
+
 void exportacaoGravada(int idVenda, int ticket, int ficha) {
     registrar(Categoria::Exportacao,
               QStringLiteral("venda %1 exportada: ticket %2, ficha %3").arg(idVenda).arg(ticket).arg(ficha));

@@ -27,6 +27,8 @@ void funcaoExecutada(int codigo, const QString& descricao = {});
 void vendaAberta(int numero);
 void vendaFinalizada(int numero, Moeda total);
 void vendaCancelada(int numero, Moeda total);
+// A catalogue product refused at the counter, and why (a price missing or negative).
+void produtoRecusado(const QString& codigo, const QString& motivo);
 
 // One export of a finished sale to Telvo: ticket and ficha when it was written, the reason when it was not.
 void exportacaoGravada(int idVenda, int ticket, int ficha);

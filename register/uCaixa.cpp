@@ -86,6 +86,7 @@ bool Caixa::verificar(const QDate& hoje) {
     bool ok = false;
     const std::optional<RegistroCaixa> aberto = m_store.aberto(&ok);
     if (!ok) return false;
+    m_statusLido = true;
     if (!aberto) {
         m_vendedor = -1;
         m_nomeVendedor.clear();

@@ -70,6 +70,8 @@ class Caixa {
     // Reads the open shift: none is FECHADO, one opened today ABERTO, an older one FECHAMENTO PENDENTE.
     // False when the read failed; the status is then left as it was.
     bool verificar(const QDate& hoje = QDate::currentDate());
+    // The status was read at least once: until then it is a guess, not the register's.
+    bool statusLido() const { return m_statusLido; }
 
     // The text to show when a command may not run under the current status; empty when it may.
     QString avisoVender() const;
@@ -95,6 +97,7 @@ class Caixa {
   private:
     CaixaStore m_store;
     StatusCaixa m_status = StatusCaixa::Fechado;
+    bool m_statusLido = false;
     int m_id = 0;
     int m_vendedor = 0;
     QString m_nomeVendedor;

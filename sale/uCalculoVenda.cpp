@@ -58,8 +58,14 @@ Etiqueta decodificaEtiqueta(const QString& codigoDigitado, const QString& modo, 
     return r;
 }
 
+SituacaoPreco situacaoPreco(const std::optional<Moeda>& preco) {
+    if (!preco) return SituacaoPreco::Ausente;
+    return *preco < Moeda() ? SituacaoPreco::Negativo : SituacaoPreco::Valido;
+}
+
 std::optional<Linha> calculaLinha(Moeda preco, const QString& valorBalanca, const QString& modo,
                                   const QString& quantidadeCampo) {
+    if (preco < Moeda()) return std::nullopt;
     Linha l;
     l.preco = preco;
     if (valorBalanca != QLatin1String("0") && modo != QLatin1String("K")) {

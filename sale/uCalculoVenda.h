@@ -36,6 +36,11 @@ Moeda arredondaQuantidade(Moeda quantidade);
 // sells as designed).
 bool quantidadeValida(Moeda quantidade);
 
+// What a catalogue price allows. A line is made only of a price that is there and not negative; a zero price
+// sells (a free item), except through a price label, which needs a price to divide by.
+enum class SituacaoPreco { Valido, Ausente, Negativo };
+SituacaoPreco situacaoPreco(const std::optional<Moeda>& preco);
+
 struct Linha {
     Moeda quantidade;
     Moeda preco;
@@ -44,9 +49,9 @@ struct Linha {
 };
 
 // Unit price, quantity and line total of one item. A price label (valorBalanca not "0" and modo not 'K')
-// gives total = label price and quantity = total / price; otherwise total = price x quantity. The quantity has
-// three decimals, so the line that Telvo receives adds up. A price label for a product without price has no
-// quantity: empty result.
+// gives total = label price and quantity = total / price; otherwise total = price x quantity. The quantity
+// has three decimals, so the line that Telvo receives adds up. A price label for a product without price has
+// no quantity, and a negative price makes no line at all: empty result.
 std::optional<Linha> calculaLinha(Moeda preco, const QString& valorBalanca, const QString& modo,
                                   const QString& quantidadeCampo);
 

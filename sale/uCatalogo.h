@@ -35,6 +35,7 @@ class Catalogo {
     explicit Catalogo(Conexao& catalogo) : m_cat(catalogo) {}
 
     // A typed code is tried as an auxiliary code first, then as a product code; both are zero-filled to 14.
+    // A code with characters the catalogue cannot hold names nothing, and is not sent.
     ResultadoBusca buscarProduto(const QString& codigoDigitado, Produto* produto);
     ResultadoBusca buscarFormaPagamento(int codigo, FormaPagamento* forma);
     ResultadoBusca buscarFuncionario(const QString& codigoDigitado, Funcionario* funcionario);
@@ -42,6 +43,18 @@ class Catalogo {
     // The description search: products whose description holds the text, one row per auxiliary code.
     static QString sqlPesquisaDescricao(const QString& texto);
 
+    // The characters of the text that the catalogue's character set cannot hold (each once, in the order
+    // typed); empty when it holds them all. Such a text is never sent: the server would refuse it whole.
+    // The set is the catalogue database's own, read once per database and only for text beyond ASCII.
+    QString caracteresNaoAceitos(const QString& texto);
+    // The same for a named character set (as rdb$character_sets names it); a set this check does not know
+    // accepts everything, and the server's refusal is then translated (erroDeCaracteres).
+    static QString caracteresNaoAceitos(const QString& texto, const QString& conjunto);
+    // A failure whose cause is a character the catalogue's character set cannot hold.
+    static bool erroDeCaracteres(const QString& textoDoErro);
+
   private:
     Conexao& m_cat;
+    QString m_conjunto;   // the catalogue's character set, once read
+    QString m_conjuntoDe; // of which server and database
 };

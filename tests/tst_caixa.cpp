@@ -1,15 +1,16 @@
-#include "ui/uMensagem.h"
 #include "data/uDM.h"
 #include "data/uDMimport.h"
+#include "data/uFuncao.h"
 #include "data/uMoeda.h"
 #include "data/uPlataforma.h"
 #include "data/uSql.h"
-#include "windows/uAberturaCaixa.h"
-#include "windows/uSuprimento.h"
-#include "windows/uPrincipal.h"
 #include "tests/support/AmbienteJanela.h"
 #include "tests/support/Modal.h"
 #include "tests/support/UiPrincipal.h"
+#include "ui/uMensagem.h"
+#include "windows/uAberturaCaixa.h"
+#include "windows/uPrincipal.h"
+#include "windows/uSuprimento.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -722,9 +723,11 @@ void TstCaixa::fechamentoRecusado() {
     if (caso == "banco") amb.desligar("BD.FDB");
     w.fechamentoDoCaixa();
     if (caso == "banco") amb.religar("BD.FDB");
-    QCOMPARE(Mensagem::textos(), caso == "nao" || caso == "banco"
-                                     ? QStringList{"Executar o Fechamento do Caixa?"}
-                                     : QStringList());
+    // A closing the database did not take is told, not dropped.
+    QStringList textos;
+    if (caso == "nao" || caso == "banco") textos << "Executar o Fechamento do Caixa?";
+    if (caso == "banco") textos << textoBancoLocalIndisponivel();
+    QCOMPARE(Mensagem::textos(), textos);
     QCOMPARE(AmbienteTeste::valorLocal("select STATUS from caixa").toString().trimmed(), QString("A"));
     QVERIFY(AmbienteTeste::valorLocal("select DATAFECHAMENTO from caixa").isNull());
     QCOMPARE(uiDe(w)->lbStatusCaixa->text(), status);

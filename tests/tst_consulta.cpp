@@ -20,6 +20,8 @@ class TstConsulta : public QObject {
     void consultaDePreco_data();
     void consultaDePreco();
     void consultaComCatalogoParado();
+    void precoDoCadastroNaConsulta_data();
+    void precoDoCadastroNaConsulta();
     void desbloqueio_data();
     void desbloqueio();
     void desbloqueioDentroDeUmTique();
@@ -39,6 +41,8 @@ class TstConsulta : public QObject {
     void pesquisaComCatalogoParado();
     void pesquisaEmBlocos();
     void semTransacaoAberta();
+    void pesquisaComCaracteresNaoAceitos_data();
+    void pesquisaComCaracteresNaoAceitos();
 };
 
 namespace {
@@ -171,6 +175,39 @@ void TstConsulta::consultaComCatalogoParado() {
     QCOMPARE(uiDe(w)->lbProdDescConsulta2->text(), QStringLiteral("Ocorreu um erro na pesquisa!"));
     QCOMPARE(uiDe(w)->lbProdPrecoConsulta2->text(), QStringLiteral("R$ 0,00"));
     amb.religar(QStringLiteral("telvo_cad.fdb"));
+    QCOMPARE(Mensagem::textos(), QStringList());
+}
+
+void TstConsulta::precoDoCadastroNaConsulta_data() {
+    QTest::addColumn<QString>("preco"); // "nulo": PROPRC1 is null
+    QTest::addColumn<QString>("mostrado");
+    QTest::newRow("sem preço") << "nulo"
+                               << "Sem preço";
+    QTest::newRow("negativo") << "-2.50"
+                              << "Preço inválido";
+    QTest::newRow("zero") << "0"
+                          << "R$ 0,00";
+}
+
+// The price check never shows a price that the counter would refuse as if it were one.
+void TstConsulta::precoDoCadastroNaConsulta() {
+    QFETCH(QString, preco);
+    QFETCH(QString, mostrado);
+    AmbienteJanela amb;
+    AmbienteTeste::executar(DMImp->FDConnection1,
+                            QStringLiteral("insert into produto (procod, prodes, prounid, proprc1) values "
+                                           "('00000000000160', 'Produto de Teste', 'UN', %1)")
+                                .arg(preco == QLatin1String("nulo") ? QStringLiteral("null") : preco));
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    teclar(w, QStringLiteral("160\r"));
+    QCOMPARE(uiDe(w)->lbProdDescConsulta->text(), QStringLiteral("Produto de Teste"));
+    QCOMPARE(uiDe(w)->lbProdPrecoConsulta->text(), mostrado);
+    // And the code look-up page alike.
+    desbloquear(w);
+    teclar(w, QStringLiteral("300/160\r"));
+    QCOMPARE(uiDe(w)->lbProdDescConsulta2->text(), QStringLiteral("Produto de Teste"));
+    QCOMPARE(uiDe(w)->lbProdPrecoConsulta2->text(), mostrado);
     QCOMPARE(Mensagem::textos(), QStringList());
 }
 
@@ -595,6 +632,52 @@ void TstConsulta::semTransacaoAberta() {
     QCOMPARE(uiDe(w)->TabFundo->currentIndex(), 0);
     QTRY_COMPARE(transacoesAbertas(catalogo), 0);
     QCOMPARE(transacoesAbertas(local), 0);
+}
+
+void TstConsulta::pesquisaComCaracteresNaoAceitos_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("campo");      // the field once typed
+    QTest::addColumn<QStringList>("textos"); // shown to the operator
+    QTest::addColumn<QStringList>("refs");
+    const QStringList cafe{"07891000100271", "07891000100103", "07891234567895"};
+    QTest::newRow("acento que o cadastro aceita") << "Café"
+                                                  << "CAFÉ" << QStringList() << cafe;
+    QTest::newRow("boneco de neve no fim")
+        << "CAFÉ☃"
+        << "CAFÉ" << QStringList{"A pesquisa contém caracteres não aceitos: ☃"} << cafe;
+    QTest::newRow("boneco de neve no meio")
+        << "CA☃FE"
+        << "CAFE" << QStringList{"A pesquisa contém caracteres não aceitos: ☃"} << cafe;
+    QTest::newRow("letra grega") << "SUCO Ω"
+                                 << "SUCO " << QStringList{"A pesquisa contém caracteres não aceitos: Ω"}
+                                 << QStringList{"07898987654568", "07898987654636"};
+    QTest::newRow("euro do cadastro") << "SAL €"
+                                      << "SAL €" << QStringList() << QStringList();
+}
+
+// The server refuses a whole search for one character its character set cannot hold, with a text of its own:
+// the character is left out with a word in Portuguese, and the rest is searched.
+void TstConsulta::pesquisaComCaracteresNaoAceitos() {
+    QFETCH(QString, texto);
+    QFETCH(QString, campo);
+    QFETCH(QStringList, textos);
+    QFETCH(QStringList, refs);
+    AmbienteJanela amb;
+    TfrmPrincipal w;
+    QVERIFY(mostrar(w));
+    desbloquear(w);
+    teclar(w, QStringLiteral("305/"));
+    digitar(uiDe(w)->edtPesqDesc, texto);
+    QCOMPARE(uiDe(w)->edtPesqDesc->text(), campo);
+    QVERIFY(DMImp->qryProd.ativo());
+    QTRY_VERIFY(DMImp->qryProd.carregado());
+    QCOMPARE(referencias(), refs);
+    QCOMPARE(Mensagem::textos(), textos);
+    // The search goes on from what is left.
+    Mensagem::limpar();
+    QTest::keyClick(uiDe(w)->edtPesqDesc, Qt::Key_Space);
+    QTRY_VERIFY(DMImp->qryProd.carregado());
+    QCOMPARE(Mensagem::textos(), QStringList());
 }
 
 QTEST_MAIN(TstConsulta)

@@ -1,5 +1,6 @@
 #include "data/uDM.h"
 #include "data/uDMimport.h"
+#include "data/uLog.h"
 #include "data/uMoeda.h"
 #include "data/uSql.h"
 #include "sale/uCalculoVenda.h"
@@ -12,6 +13,7 @@
 #include "windows/uPrincipal.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -131,6 +133,8 @@ class TstVenda : public QObject {
 
     void vendaNaoAbre();
     void precoZeroPorEtiqueta();
+    void precoDoCadastro_data();
+    void precoDoCadastro();
     void itemQueFalha();
     void rajadaDeLeituras();
     void listaLongaComoPintadaInteira();
@@ -926,6 +930,110 @@ void TstVenda::precoZeroPorEtiqueta() {
     t.digitar("160\n");
     QCOMPARE(Mensagem::textos(), QStringList());
     QCOMPARE(linhasGravadas(), QStringList{"1|00000000000160|1.00|0.00|0.00"});
+}
+
+void TstVenda::precoDoCadastro_data() {
+    QTest::addColumn<QString>("preco"); // "nulo": PROPRC1 is null
+    QTest::addColumn<QString>("modo");
+    QTest::addColumn<QString>("teclas");
+    QTest::addColumn<QString>("mensagem"); // empty: sold
+    QTest::addColumn<QString>("gravado");
+    const QString semPreco = "Produto sem preço cadastrado!";
+    const QString invalido = "Produto com preço inválido! Corrija o preço no cadastro de produtos.";
+    // Label 2 00160 00125 0 7: product 160 with 1,25 kg by weight, R$ 12,50 by price.
+    QTest::newRow("nulo pelo código") << "nulo"
+                                      << "N"
+                                      << "160\n"
+                                      << semPreco << "";
+    QTest::newRow("nulo com quantidade") << "nulo"
+                                         << "N"
+                                         << "3*160\n"
+                                         << semPreco << "";
+    QTest::newRow("nulo por etiqueta de preço") << "nulo"
+                                                << "P"
+                                                << "2001600012507\n"
+                                                << semPreco << "";
+    QTest::newRow("nulo por etiqueta de peso") << "nulo"
+                                               << "K"
+                                               << "2001600012507\n"
+                                               << semPreco << "";
+    QTest::newRow("negativo pelo código") << "-1,50"
+                                          << "N"
+                                          << "160\n"
+                                          << invalido << "";
+    QTest::newRow("negativo por etiqueta de preço") << "-1,50"
+                                                    << "P"
+                                                    << "2001600012507\n"
+                                                    << invalido << "";
+    QTest::newRow("negativo por etiqueta de peso") << "-1,50"
+                                                   << "K"
+                                                   << "2001600012507\n"
+                                                   << invalido << "";
+    QTest::newRow("negativo de centavo") << "-0,01"
+                                         << "N"
+                                         << "160\n"
+                                         << invalido << "";
+    // A zero price is a free item: it sells, except by a price label, which has nothing to divide by.
+    QTest::newRow("zero pelo código vende") << "0"
+                                            << "N"
+                                            << "160\n"
+                                            << ""
+                                            << "1|00000000000160|1.00|0.00|0.00";
+    QTest::newRow("zero por etiqueta de preço")
+        << "0"
+        << "P"
+        << "2001600012507\n"
+        << "Produto sem preço cadastrado! Não é possível vendê-lo por etiqueta de preço."
+        << "";
+    QTest::newRow("zero por etiqueta de peso vende") << "0"
+                                                     << "K"
+                                                     << "2001600012507\n"
+                                                     << ""
+                                                     << "1|00000000000160|1.25|0.00|0.00";
+    QTest::newRow("um centavo vende") << "0,01"
+                                      << "N"
+                                      << "160\n"
+                                      << ""
+                                      << "1|00000000000160|1.00|0.01|0.01";
+}
+
+// Rows of the catalogue that a sale must not take as they are: a line is made of a price that is there and
+// not negative, whatever way the product is entered; the refusal is told, logged, and leaves the sale as it
+// was.
+void TstVenda::precoDoCadastro() {
+    QFETCH(QString, preco);
+    QFETCH(QString, modo);
+    QFETCH(QString, teclas);
+    QFETCH(QString, mensagem);
+    QFETCH(QString, gravado);
+    AmbienteJanela amb;
+    configurarEtiqueta(modo, "5");
+    AmbienteTeste::executar(
+        DMImp->FDConnection1,
+        "insert into produto (procod, prodes, prounid, proprc1) values ('00000000000160', "
+        "'Produto de Teste', 'UN', " +
+            (preco == "nulo" ? QString("null") : Sql::decimal2(Moeda::converte(preco))) + ")");
+    TelaVenda t;
+    t.digitar(teclas);
+    QCOMPARE(Mensagem::textos(), mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+    QCOMPARE(linhasGravadas(), gravado.isEmpty() ? QStringList() : QStringList{gravado});
+    const UiPrincipal ui = uiDe(t.w);
+    if (!gravado.isEmpty()) {
+        QCOMPARE(ui->lbmsgVenda->text(), QString("Produto de Teste"));
+        return;
+    }
+    QCOMPARE(contar("vendas"), 0);
+    QCOMPARE(ui->lbmsgVenda->text(), QString("..."));
+    QCOMPARE(ui->edtSubTotal->text(), QString("0,00"));
+    QCOMPARE(ui->edtValor->text(), QString());
+    QFile log(Log::arquivo());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains("produto 00000000000160 recusado"));
+    // The next product sells as usual, with the quantity back at 1.
+    Mensagem::limpar();
+    t.digitar("131\n");
+    QCOMPARE(Mensagem::textos(), QStringList());
+    QCOMPARE(linhasGravadas(), QStringList{"1|00000000000131|1.00|2.99|2.99"});
 }
 
 // A line the database refuses is reported and does not show as sold; its number is not used again.

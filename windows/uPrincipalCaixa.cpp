@@ -1,11 +1,12 @@
 #include "windows/uPrincipal.h"
 
 #include "data/uDM.h"
+#include "data/uFuncao.h"
 #include "data/uPlataforma.h"
 #include "ui/uMensagem.h"
+#include "ui_uPrincipal.h"
 #include "windows/uAberturaCaixa.h"
 #include "windows/uSuprimento.h"
-#include "ui_uPrincipal.h"
 
 #include <QProcess>
 #include <memory>
@@ -34,7 +35,13 @@ void TfrmPrincipal::fechamentoDoCaixa() {
     // A register shift is closed only between sales.
     if (m_venda->temItens()) return;
     if (!Mensagem::confirma(QStringLiteral("Executar o Fechamento do Caixa?"), Mensagem::Padrao::Sim)) return;
-    if (!m_caixa->fechar()) return;
+    if (!m_caixa->fechar()) {
+        Mensagem::informa(bancoLocalDisponivel()
+                              ? QStringLiteral("Não foi possível fechar o caixa! Tente novamente.")
+                              : textoBancoLocalIndisponivel(),
+                          Mensagem::Tipo::Aviso);
+        return;
+    }
     // The report program is outside the system: started and left alone; whether it runs changes nothing here.
     QProcess::startDetached(Plataforma::programaRelatorio(), {});
     ui->lbStatusCaixa->setText(textoStatusCaixa(m_caixa->status()));

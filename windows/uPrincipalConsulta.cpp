@@ -2,6 +2,7 @@
 
 #include "data/uDM.h"
 #include "data/uDMimport.h"
+#include "sale/uCalculoVenda.h"
 #include "settings/uConfiguracao.h"
 #include "ui/uMensagem.h"
 #include "ui/uTeclado.h"
@@ -51,9 +52,16 @@ void TfrmPrincipal::prepararConsultas() {
     letra.setPixelSize(20);
     lista->setFont(letra);
     connect(&DMImp->qryProd, &TQueryProd::carregou, this, &TfrmPrincipal::aoCarregarPesquisa);
-    // The search reports its own errors, as the toolkit's error report would; the list stays empty.
-    connect(&DMImp->qryProd, &TQueryProd::falhou, this,
-            [](const QString& texto) { Mensagem::informa(texto, Mensagem::Tipo::Erro); });
+    // The search reports its own errors, as the toolkit's error report would; the list stays empty. A
+    // character the catalogue cannot hold that got past the check is told in the operator's words.
+    connect(&DMImp->qryProd, &TQueryProd::falhou, this, [](const QString& texto) {
+        if (Catalogo::erroDeCaracteres(texto))
+            Mensagem::informa(
+                QStringLiteral("A pesquisa contém caracteres não aceitos pelo cadastro de produtos."),
+                Mensagem::Tipo::Aviso);
+        else
+            Mensagem::informa(texto, Mensagem::Tipo::Erro);
+    });
 }
 
 void TfrmPrincipal::aoMudarPaginaFundo(int pagina) {
@@ -95,7 +103,18 @@ void TfrmPrincipal::mostrarProdutoConsulta(QLineEdit* campo, QLabel* descricao, 
     switch (m_catalogo->buscarProduto(campo->text(), &produto)) {
     case ResultadoBusca::Encontrado:
         descricao->setText(produto.prodes);
-        preco->setText(QStringLiteral("R$ ") + produto.preco.value_or(Moeda()).formata2());
+        // A price the counter would refuse is not shown as one.
+        switch (CalculoVenda::situacaoPreco(produto.preco)) {
+        case CalculoVenda::SituacaoPreco::Valido:
+            preco->setText(QStringLiteral("R$ ") + produto.preco->formata2());
+            break;
+        case CalculoVenda::SituacaoPreco::Ausente:
+            preco->setText(QStringLiteral("Sem preço"));
+            break;
+        case CalculoVenda::SituacaoPreco::Negativo:
+            preco->setText(QStringLiteral("Preço inválido"));
+            break;
+        }
         break;
     case ResultadoBusca::NaoEncontrado:
         descricao->setText(QStringLiteral("Produto não encontrado"));
@@ -142,6 +161,24 @@ void TfrmPrincipal::edtPesqDescChangeTracking() {
     const QString texto = ui->edtPesqDesc->text();
     TQueryProd& q = DMImp->qryProd;
     q.fechar();
+    // The server would refuse the whole search for one such character: it leaves the field, the operator is
+    // told which, and the rest is searched (setText comes back here).
+    const QString recusados = m_catalogo->caracteresNaoAceitos(texto);
+    if (!recusados.isEmpty()) {
+        QString restante;
+        for (const char32_t c : texto.toUcs4()) {
+            const QString caractere = QString::fromUcs4(&c, 1);
+            if (!recusados.contains(caractere)) restante += caractere;
+        }
+        ui->edtPesqDesc->setText(restante);
+        QStringList lista;
+        for (const char32_t c : recusados.toUcs4())
+            lista << QString::fromUcs4(&c, 1);
+        Mensagem::informa(QStringLiteral("A pesquisa contém caracteres não aceitos: ") +
+                              lista.join(QLatin1Char(' ')),
+                          Mensagem::Tipo::Aviso);
+        return;
+    }
     if (texto.size() <= 3) return;
     q.setSQL(QString());
     q.setSQL(Catalogo::sqlPesquisaDescricao(texto));

@@ -1,11 +1,29 @@
 #include "windows/uPrincipal.h"
 
 #include "data/uDM.h"
+#include "data/uLog.h"
+#include "sale/uCalculoVenda.h"
 #include "settings/uConfiguracao.h"
 #include "ui/uMensagem.h"
 #include "ui_uPrincipal.h"
 
 void TfrmPrincipal::vendeOProduto() {
+    // A catalogue row without a price, or with a negative one, is a row to mend, not a line to sell.
+    switch (CalculoVenda::situacaoPreco(m_produto.preco)) {
+    case CalculoVenda::SituacaoPreco::Ausente:
+        Log::produtoRecusado(m_produto.procod, QStringLiteral("sem preço (PROPRC1 nulo)"));
+        Mensagem::informa(QStringLiteral("Produto sem preço cadastrado!"), Mensagem::Tipo::Aviso);
+        return;
+    case CalculoVenda::SituacaoPreco::Negativo:
+        Log::produtoRecusado(m_produto.procod,
+                             QStringLiteral("preço negativo (R$ %1)").arg(m_produto.preco->formata2()));
+        Mensagem::informa(
+            QStringLiteral("Produto com preço inválido! Corrija o preço no cadastro de produtos."),
+            Mensagem::Tipo::Aviso);
+        return;
+    case CalculoVenda::SituacaoPreco::Valido:
+        break;
+    }
     // The setting decides only for a label that carries a price.
     QString modo;
     if (valorBalanca != QLatin1String("0")) {
@@ -17,6 +35,7 @@ void TfrmPrincipal::vendeOProduto() {
     switch (r.resultado) {
     case VendaAtual::ResultadoItem::SemPreco:
         // Quantity = label price / unit price has no value without a price.
+        Log::produtoRecusado(m_produto.procod, QStringLiteral("preço zero numa etiqueta de preço"));
         Mensagem::informa(QStringLiteral("Produto sem preço cadastrado! Não é possível vendê-lo por etiqueta "
                                          "de preço."),
                           Mensagem::Tipo::Aviso);

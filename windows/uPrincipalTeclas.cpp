@@ -14,6 +14,47 @@
 #include <QAction>
 #include <QApplication>
 
+namespace {
+
+// Every function but the catalogue look-ups reads or writes the local database.
+bool precisaBancoLocal(Funcoes::Acao acao) {
+    switch (acao) {
+    case Funcoes::Acao::ConsultaDescricao:
+    case Funcoes::Acao::ConsultaCodigo:
+    case Funcoes::Acao::ConsultaPreco:
+        return false;
+    case Funcoes::Acao::AberturaCaixa:
+    case Funcoes::Acao::FundoCaixa:
+    case Funcoes::Acao::Sangria:
+    case Funcoes::Acao::CancelaItem:
+    case Funcoes::Acao::CancelaVenda:
+    case Funcoes::Acao::FechamentoCaixa:
+    case Funcoes::Acao::SubTotal:
+    case Funcoes::Acao::ExportaVenda:
+    case Funcoes::Acao::Configuracao:
+    case Funcoes::Acao::VendasPendentes:
+        break;
+    }
+    return true;
+}
+
+void avisarBancoIndisponivel() {
+    Mensagem::informa(textoBancoLocalIndisponivel(), Mensagem::Tipo::Aviso);
+}
+
+// A command that needs the local database runs only when it answers; otherwise the operator is told, instead
+// of the command failing half-way or not at all. A register status that could not be read before (the
+// database was away at start-up) is read now, so the command meets the register as it is.
+bool bancoLocalResponde(TfrmPrincipal& janela) {
+    if (!bancoLocalDisponivel()) {
+        avisarBancoIndisponivel();
+        return false;
+    }
+    if (!janela.caixa().statusLido()) janela.verificaStatusCaixa();
+    return true;
+}
+
+} // namespace
 
 void TfrmPrincipal::prepararAcoes() {
     const auto criar = [this](const char* nome, const QString& texto) {
@@ -32,8 +73,12 @@ void TfrmPrincipal::prepararAcoes() {
     actFuncao->setShortcutContext(Qt::WindowShortcut);
     connect(actSubTotal, &QAction::triggered, this, [this] { funcaoSistema(QStringLiteral("119")); });
     connect(actExportarUltimaVenda, &QAction::triggered, this, [this] { funcaoSistema(QStringLiteral("880")); });
-    connect(actCancelaItem, &QAction::triggered, this, [this] { cancela_item(); });
-    connect(actCancelaPreVenda, &QAction::triggered, this, [this] { cancelaVenda(); });
+    connect(actCancelaItem, &QAction::triggered, this, [this] {
+        if (bancoLocalResponde(*this)) cancela_item();
+    });
+    connect(actCancelaPreVenda, &QAction::triggered, this, [this] {
+        if (bancoLocalResponde(*this)) cancelaVenda();
+    });
     connect(actFuncao, &QAction::triggered, this, [] { Mensagem::informa(QStringLiteral("Funcao executada")); });
 
     connect(ui->btnSubTotal, &QPushButton::clicked, actSubTotal, &QAction::trigger);
@@ -120,6 +165,8 @@ void TfrmPrincipal::monitoraTeclas(const QString& key, int wKey) {
 
     // Sell the product of the typed code.
     if (wKey == Teclado::Enter && !campo->text().isEmpty() && !teclaNoConjunto(QLatin1Char(','), campo->text())) {
+        // A status never read says "closed" only because nothing was read; the code stays for another try.
+        if (!m_caixa->statusLido() && !bancoLocalResponde(*this)) return;
         const QString aviso = m_caixa->avisoVender();
         if (aviso.isEmpty()) {
             m_manterEntrada = false;
@@ -134,7 +181,8 @@ void TfrmPrincipal::monitoraTeclas(const QString& key, int wKey) {
     // Letters run what they are bound to.
     ConfigStore teclas(DM->DbvConnection);
     QString codigo;
-    if (key.size() == 1 && key[0] >= QLatin1Char('A') && key[0] <= QLatin1Char('Z')) codigo = teclas.funcaoDaTecla(key);
+    QString ligada;
+    if (key.size() == 1 && key[0] >= QLatin1Char('A') && key[0] <= QLatin1Char('Z')) ligada = key;
 
     // Function keys: F2 is always the subtotal.
     if (wKey == Teclado::F1)
@@ -142,7 +190,16 @@ void TfrmPrincipal::monitoraTeclas(const QString& key, int wKey) {
     else if (wKey == Teclado::F2)
         codigo = QStringLiteral("119");
     else if (wKey > Teclado::F2 && wKey <= Teclado::F12)
-        codigo = teclas.funcaoDaTecla(QStringLiteral("F%1").arg(wKey - Teclado::F1 + 1));
+        ligada = QStringLiteral("F%1").arg(wKey - Teclado::F1 + 1);
+    if (!ligada.isEmpty()) {
+        codigo = teclas.funcaoDaTecla(ligada);
+        // No binding found may mean no binding could be read: the key must not just do nothing then.
+        if (codigo.isEmpty() && !bancoLocalDisponivel()) {
+            avisarBancoIndisponivel();
+            m_entrada.limpaEntrada = 1;
+            return;
+        }
+    }
 
     if (!codigo.isEmpty()) funcaoSistema(codigo);
 }
@@ -152,6 +209,13 @@ void TfrmPrincipal::funcaoSistema(const QString& codigo) {
     bool ok = false;
     const int numero = codigo.toInt(&ok);
     const Funcoes::Funcao* f = ok && QString::number(numero) == codigo ? Funcoes::buscar(numero) : nullptr;
+    if (f && precisaBancoLocal(f->acao) && !bancoLocalResponde(*this)) {
+        Log::registrar(Log::Categoria::Funcao, QStringLiteral("função %1 (%2) não executada: banco de dados "
+                                                              "local indisponível")
+                                                   .arg(f->codigo)
+                                                   .arg(QString::fromUtf8(f->legenda)));
+        f = nullptr;
+    }
     if (f) {
         Log::funcaoExecutada(f->codigo, QString::fromUtf8(f->legenda));
         switch (f->acao) {
