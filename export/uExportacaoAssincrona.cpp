@@ -37,6 +37,9 @@ class ExportacaoAssincrona::Trabalhador : public QObject {
             case Pedido::Todas:
                 c.todas = exporta.exportarTodas(entrada);
                 break;
+            case Pedido::Conferir:
+                c.restantes = exporta.reconciliar(true);
+                break;
             }
         } catch (const ErroSistema& e) {
             c.erroSistema = e.texto();

@@ -21,12 +21,14 @@ class ExportacaoAssincrona : public QObject {
     // Those of the terminal's data modules.
     static Destinos destinosPadrao();
 
-    enum class Pedido { UltimaVenda, Venda, Todas };
+    // Conferir: the journal's entries whose commit is in doubt are asked of Telvo (ExportaConsumo::reconciliar).
+    enum class Pedido { UltimaVenda, Venda, Todas, Conferir };
     struct Conclusao {
         int numero = 0;
         Pedido pedido = Pedido::UltimaVenda;
         ExportaConsumo::Resultado venda;      // UltimaVenda and Venda
         ExportaConsumo::ResultadoTodas todas; // Todas
+        int restantes = 0;                    // Conferir: entries still unresolved
         // What the export raised (ErroSistema), for the caller to raise on its own thread.
         QString erroSistema;
     };

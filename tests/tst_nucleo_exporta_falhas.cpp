@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -30,6 +31,8 @@ class TstExportaFalhas : public QObject {
     void morteEmCadaPasso();
     void confirmacaoSemResposta_data();
     void confirmacaoSemResposta();
+    void servidorQueParouOuVoltou_data();
+    void servidorQueParouOuVoltou();
     void diarioSemEspaco();
     void diarioIlegivel();
     void varreduraDeMortes();
@@ -258,6 +261,55 @@ void TstExportaFalhas::confirmacaoSemResposta() {
     verificarUmaVez(v);
 }
 
+void TstExportaFalhas::servidorQueParouOuVoltou_data() {
+    QTest::addColumn<QString>("falha");
+    QTest::newRow("sessão viva que se cala") << "silencio";
+    QTest::newRow("servidor reiniciado desde o último comando") << "reinicio";
+}
+
+// A session to Telvo that was fine at the last export: if the server now never answers, the export gives up
+// within the bound with a message and nothing written; if it restarted meanwhile, the first export goes.
+void TstExportaFalhas::servidorQueParouOuVoltou() {
+    QFETCH(QString, falha);
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    Intermediario rele;
+    DMServer->ConTelvo.desconectar();
+    DMServer->ConTelvo.definir(rele.servidor(), amb.banco(QStringLiteral("telvo_srv.fdb")));
+    const int anterior = venderFinalizada("3,00", {{"131", "1", "3"}});
+    QCOMPARE(ExportaConsumo().executar(entradaDe(QStringLiteral("f11"))).avisos,
+             QStringList{QStringLiteral("Exportado Consumo com Sucesso!")});
+    QCOMPARE(status(anterior), QStringLiteral("E"));
+    const int id = venderFinalizada("25,80", {{"123", "2", "12,90"}});
+
+    if (falha == QLatin1String("silencio"))
+        rele.congelar(true);
+    else
+        rele.derrubar();
+    QElapsedTimer relogio;
+    relogio.start();
+    const ExportaConsumo::Resultado r = ExportaConsumo().executar(entradaDe(QStringLiteral("f11")));
+    const qint64 ms = relogio.elapsed();
+    qInfo("%s: export ended after %lld ms", qPrintable(falha), ms);
+    rele.congelar(false);
+    QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+    if (falha == QLatin1String("silencio")) {
+        QVERIFY(!r.exportado);
+        QVERIFY2(r.avisos.size() == 1 && r.avisos.first().contains(QStringLiteral("não respondeu")),
+                 qPrintable(r.avisos.join(QLatin1Char(0x7c))));
+        QCOMPARE(status(id), QStringLiteral("F"));
+        QCOMPARE(ticketsDoTotal("25,80"), 0);
+        // Once the server answers again, the sale goes.
+        rele.derrubar();
+        QCOMPARE(ExportaConsumo().executar(entradaDe(QStringLiteral("f11"))).avisos,
+                 QStringList{QStringLiteral("Exportado Consumo com Sucesso!")});
+    } else {
+        QCOMPARE(r.avisos, QStringList{QStringLiteral("Exportado Consumo com Sucesso!")});
+    }
+    QCOMPARE(status(id), QStringLiteral("E"));
+    QCOMPARE(ticketsDoTotal("25,80"), 1);
+}
+
 // The journal's file system is full: the intent cannot be kept, so nothing is committed; with room again the
 // sale goes once.
 void TstExportaFalhas::diarioSemEspaco() {
@@ -331,23 +383,26 @@ void TstExportaFalhas::diarioIlegivel() {
     QCOMPARE(ticketsDoTotal("25,80"), 2);
 }
 
-// On demand (PREVENDA_VARREDURA=1): kill -9 every millisecond over the first 40 ms of an export, F11 and the
+// On demand (PREVENDA_VARREDURA=1): kill -9 every millisecond from the key until the export ends, F11 and the
 // pending list, and count what recovery finds wrong.
 void TstExportaFalhas::varreduraDeMortes() {
     if (qEnvironmentVariableIntValue("PREVENDA_VARREDURA") != 1)
         QSKIP("varredura longa: rode com PREVENDA_VARREDURA=1");
     int duplicados = 0, perdidos = 0, mortos = 0, casos = 0;
     for (const QString& origem : {QStringLiteral("f11"), QStringLiteral("lista")}) {
-        for (int ms = 0; ms <= 40; ++ms) {
+        // Every millisecond from the key until an export is left to end by itself.
+        for (int ms = 0; ms <= 400; ++ms) {
             AmbienteTeste amb;
             QVERIFY(amb.pronto());
             const Vendas v = venderParaExportar(origem);
-            mortos += rodarFilho(QStringLiteral("ms"), ms, origem, v.primeira, amb) ? 1 : 0;
+            const bool morto = rodarFilho(QStringLiteral("ms"), ms, origem, v.primeira, amb);
+            mortos += morto ? 1 : 0;
             recuperar(origem, v);
             ++casos;
             const int tickets = ticketsDoTotal("25,80");
             if (tickets > 1) ++duplicados;
             if (status(v.primeira) != QLatin1String("E") || tickets == 0) ++perdidos;
+            if (!morto) break;
         }
     }
     qInfo("varredura: %d casos, %d mortos antes do fim, %d duplicados, %d não exportados", casos, mortos,

@@ -5,6 +5,7 @@
 #include "data/uErro.h"
 #include "data/uPlataforma.h"
 #include "export/uExportaConsumo.h"
+#include "export/uExportacaoAssincrona.h"
 #include "settings/uConfiguracao.h"
 #include "ui/uFoco.h"
 #include "ui/uMensagem.h"
@@ -424,7 +425,14 @@ void TfrmPrincipal::FormCreate() {
     colocarDescricaoBotoes();
     verificaStatusCaixa();
     // Sales whose ticket Telvo took before the program last stopped, but were not marked, are marked now.
-    ExportaConsumo().reconciliar();
+    // Those whose commit is in doubt need Telvo, which may be away: asked on the export's thread.
+    if (ExportaConsumo().reconciliar() > 0) {
+        const int pedido = exportacao().iniciar(ExportacaoAssincrona::Pedido::Conferir, {});
+        connect(&exportacao(), &ExportacaoAssincrona::concluida, this,
+                [this, pedido](const ExportacaoAssincrona::Conclusao& c) {
+                    if (c.numero == pedido) mostrarPendentes();
+                });
+    }
     mostrarPendentes();
 
     // The terminal starts as a price-check point.
