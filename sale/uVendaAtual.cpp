@@ -2,6 +2,7 @@
 
 #include "data/uConexao.h"
 #include "data/uDM.h"
+#include "data/uDMimport.h"
 #include "data/uDataset.h"
 #include "data/uFuncao.h"
 #include "data/uLog.h"
@@ -11,6 +12,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +36,7 @@ VendaAtual::Ligacoes VendaAtual::ligacoesPadrao() {
         l.itens = &DM->qryItemVenda;
         l.pagamentos = &DM->qryPagamento;
     }
+    if (DMImp) l.catalogo = &DMImp->FDConnection1;
     return l;
 }
 
@@ -227,10 +230,32 @@ void VendaAtual::prepararLinha() {
     });
 }
 
-bool VendaAtual::excluirItem(qint64 venda, qint64 item) {
-    return m_lig.local->executar(QStringLiteral("delete from vendaitem where VENDA_ITEM_ID =") +
-                                 Sql::inteiro(item) + QStringLiteral(" and VENDAID = ") +
-                                 Sql::inteiro(venda));
+VendaAtual::Exclusao VendaAtual::excluirItem(qint64 venda, qint64 item) {
+    Exclusao r;
+    QVector<PagamentoGravado> pagamentos;
+    if (!lerPagamentos(venda, &pagamentos)) return r;
+    for (const PagamentoGravado& p : pagamentos)
+        if (p.cartao) {
+            r.pagoEmCartao += p.pago;
+            r.formaIncerta = r.formaIncerta || p.incerta;
+        }
+    if (!r.pagoEmCartao.zero()) {
+        Conexao::Linha resto;
+        if (m_lig.local->lerLinha(
+                QStringLiteral("select coalesce(sum(VALORTOTALPROD), 0) from vendaitem where "
+                               "VENDAID = ? and VENDA_ITEM_ID <> ?"),
+                {venda, item}, &resto) != Conexao::Leitura::Linha)
+            return r;
+        r.totalSemOItem = Moeda::deVariant(resto.value(0)).value_or(Moeda());
+        if (r.pagoEmCartao > r.totalSemOItem) {
+            r.resultado = ResultadoExclusao::CartaoAcimaDoDevido;
+            return r;
+        }
+    }
+    if (m_lig.local->executar(QStringLiteral("delete from vendaitem where VENDA_ITEM_ID =") +
+                              Sql::inteiro(item) + QStringLiteral(" and VENDAID = ") + Sql::inteiro(venda)))
+        r.resultado = ResultadoExclusao::Excluido;
+    return r;
 }
 
 void VendaAtual::recarregar() {
@@ -248,27 +273,122 @@ Moeda VendaAtual::pagoGravado() const {
     return soma;
 }
 
+VendaAtual::Rateio VendaAtual::ratear(const QVector<PagamentoGravado>& pagamentos, Moeda total) {
+    Rateio r;
+    Moeda entregue;
+    for (const PagamentoGravado& p : pagamentos) {
+        r.liquidos.append(p.pago);
+        entregue += p.pago;
+        if (p.cartao) r.cartao += p.pago;
+    }
+    r.cartaoAcima = r.cartao > total;
+    r.cobre = !entregue.zero() && entregue >= total;
+    Moeda excesso = r.cobre ? entregue - total : Moeda();
+    r.troco = excesso;
+    // The change comes out of the last cash handed over: earlier payments keep what they paid.
+    for (qsizetype i = pagamentos.size() - 1; i >= 0 && !excesso.zero(); --i) {
+        if (pagamentos.at(i).cartao) continue;
+        const Moeda corte = std::min(excesso, r.liquidos.at(i));
+        r.liquidos[i] = r.liquidos.at(i) - corte;
+        excesso = excesso - corte;
+    }
+    for (const Moeda l : r.liquidos)
+        r.pago += l;
+    return r;
+}
+
+bool VendaAtual::formaSemTroco(int codigo, bool* incerta) {
+    *incerta = false;
+    const auto conhecida = m_semTroco.constFind(codigo);
+    if (conhecida != m_semTroco.constEnd()) return conhecida.value();
+    FormaPagamento forma;
+    if (m_lig.catalogo &&
+        Catalogo(*m_lig.catalogo).buscarFormaPagamento(codigo, &forma) == ResultadoBusca::Encontrado) {
+        m_semTroco.insert(codigo, forma.cartao);
+        return forma.cartao;
+    }
+    // Not known: it may be a card, and a card never pays out cash.
+    *incerta = true;
+    return true;
+}
+
+namespace {
+
+Moeda moedaDe(const QSqlRecord& linha, const char* campo) {
+    return Moeda::deVariant(linha.value(QLatin1String(campo))).value_or(Moeda());
+}
+
+} // namespace
+
+bool VendaAtual::lerPagamentos(qint64 venda, QVector<PagamentoGravado>* pagamentos) {
+    pagamentos->clear();
+    QVector<QSqlRecord> linhas;
+    if (!m_lig.local->abrir(
+            QStringLiteral("select COD_PAG, NOME_PAG, VALOR_PAG, TROCO, VALOR_LIQ from formapag "
+                           "where VENDAID = ") +
+                Sql::inteiro(venda),
+            &linhas))
+        return false;
+    for (const QSqlRecord& l : linhas) {
+        PagamentoGravado p;
+        p.codigo = l.value(QStringLiteral("COD_PAG")).toInt();
+        p.nome = l.value(QStringLiteral("NOME_PAG")).toString().trimmed();
+        p.liquido = moedaDe(l, "VALOR_LIQ");
+        p.pago = Moeda::deVariant(l.value(QStringLiteral("VALOR_PAG"))).value_or(p.liquido);
+        p.troco = moedaDe(l, "TROCO");
+        p.cartao = formaSemTroco(p.codigo, &p.incerta);
+        pagamentos->append(p);
+    }
+    return true;
+}
+
+QVector<VendaAtual::PagamentoGravado> VendaAtual::pagamentosDaLista() {
+    QVector<PagamentoGravado> r;
+    const TDataset& lista = *m_lig.pagamentos;
+    for (const QSqlRecord& l : lista.linhas()) {
+        PagamentoGravado p;
+        p.codigo = l.value(QStringLiteral("COD_PAG")).toInt();
+        p.nome = l.value(QStringLiteral("NOME_PAG")).toString().trimmed();
+        p.liquido = moedaDe(l, "VALOR_LIQ");
+        p.pago = Moeda::deVariant(l.value(QStringLiteral("VALOR_PAG"))).value_or(p.liquido);
+        p.troco = moedaDe(l, "TROCO");
+        p.cartao = formaSemTroco(p.codigo, &p.incerta);
+        r.append(p);
+    }
+    return r;
+}
+
+void VendaAtual::calcularPagamento(const QVector<PagamentoGravado>& pagamentos) {
+    const Moeda subtotal = subTotal().value_or(Moeda());
+    const Rateio r = ratear(pagamentos, subtotal);
+    m_cartaoAcima = r.cartaoAcima ? std::optional<Moeda>(r.cartao) : std::nullopt;
+    m_valorPago = r.pago;
+    // Lines taken off after a payment can leave more handed over than the sale now costs: the difference is
+    // change, as is what a covering payment stored before a crash handed over beyond the total.
+    m_pagamentoCoberto = r.cobre;
+    m_faltaPagar = r.cobre ? Moeda() : subtotal - r.pago;
+    m_troco = r.cobre ? r.troco : Moeda();
+    for (const PagamentoGravado& p : pagamentos)
+        if (p.cartao && !p.incerta) m_vendaCartao = true;
+}
+
 bool VendaAtual::iniciarPagamento() {
     if (!temItens()) return false;
     m_forma.reset();
     m_vendaCartao = false;
+    m_incerto.reset();
     TDataset& pagamentos = *m_lig.pagamentos;
     if (pagamentos.ativo())
         pagamentos.atualizar();
     else
         pagamentos.abrir();
-    const Moeda subtotal = subTotal().value_or(Moeda());
-    m_valorPago = pagoGravado();
-    // Lines taken off after a payment can leave more stored than the sale now costs: the difference is
-    // change.
-    m_pagamentoCoberto = !m_valorPago.zero() && m_valorPago >= subtotal;
-    m_faltaPagar = m_pagamentoCoberto ? Moeda() : subtotal - m_valorPago;
-    m_troco = m_pagamentoCoberto ? m_valorPago - subtotal : Moeda();
+    calcularPagamento(pagamentosDaLista());
     return true;
 }
 
 void VendaAtual::escolherForma(const FormaPagamento& forma) {
     if (forma.cartao) m_vendaCartao = true;
+    m_semTroco.insert(forma.codigo, forma.cartao);
     m_forma = forma;
 }
 
@@ -277,61 +397,175 @@ void VendaAtual::esquecerForma() {
 }
 
 VendaAtual::ResultadoPagamento VendaAtual::registrarPagamento(Moeda valor) {
+    if (!m_forma) return ResultadoPagamento::NaoGravado;
+    TDataset& pagamentos = *m_lig.pagamentos;
+    if (m_incerto) {
+        // The last payment's commit went unanswered: whether it is stored decides what is due now.
+        if (!pagamentos.atualizar()) return ResultadoPagamento::NaoGravado;
+        const Incerto incerto = *m_incerto;
+        m_incerto.reset();
+        if (pagamentos.contagem() > incerto.antes) {
+            calcularPagamento(pagamentosDaLista());
+            // The same Enter again: that payment is the one stored.
+            if (incerto.codigo == m_forma->codigo && incerto.valor == valor) {
+                m_forma.reset();
+                return m_pagamentoCoberto ? ResultadoPagamento::NaoFinalizada : ResultadoPagamento::Parcial;
+            }
+            if (m_pagamentoCoberto) return ResultadoPagamento::NaoFinalizada;
+        }
+    }
     const Moeda falta = m_faltaPagar;
     if (m_forma->cartao && valor > falta) return ResultadoPagamento::CartaoAcimaDoDevido;
     const bool cobre = valor >= falta;
-    const Moeda troco = cobre ? valor - falta : Moeda();
-    const Moeda resta = cobre ? Moeda() : falta - valor;
-    const Moeda liquido = cobre ? falta : valor;
+    PagamentoGravado novo;
+    novo.codigo = m_forma->codigo;
+    novo.nome = m_forma->nome;
+    novo.pago = valor;
+    // As the design keeps it: a partial payment's TROCO is what it left due.
+    novo.troco = cobre ? valor - falta : falta - valor;
+    novo.liquido = cobre ? falta : valor;
+    novo.cartao = m_forma->cartao;
+    if (cobre) {
+        switch (fechar(novo)) {
+        case Fechamento::Fechada:
+            return ResultadoPagamento::Cobriu;
+        case Fechamento::PagamentoRecusado:
+            return ResultadoPagamento::NaoGravado;
+        case Fechamento::FechamentoRecusado:
+            return ResultadoPagamento::NaoFinalizada;
+        case Fechamento::CartaoAcima:
+            return ResultadoPagamento::CartaoAcimaDoDevido;
+        }
+    }
+    const int antes = pagamentos.contagem();
     if (!m_lig.local->executar(
             QStringLiteral(
                 "insert into formapag (COD_PAG, NOME_PAG, VENDAID, VALOR_PAG, TROCO, VALOR_LIQ) values (") +
-            Sql::inteiro(m_forma->codigo) + QStringLiteral(", ") + Sql::texto(m_forma->nome) +
-            QStringLiteral(", ") + Sql::inteiro(m_idVenda) + QStringLiteral(", ") + Sql::decimal2(valor) +
-            QStringLiteral(", ") + Sql::decimal2(cobre ? troco : resta) + QStringLiteral(", ") +
-            Sql::decimal2(liquido) + QStringLiteral(")")))
-        return ResultadoPagamento::NaoGravado;
-    m_lig.pagamentos->atualizar();
-    m_valorPago = pagoGravado();
-    if (cobre) {
-        m_pagamentoCoberto = true;
-        m_troco = troco;
-        m_faltaPagar = Moeda();
-        return ResultadoPagamento::Cobriu;
+            Sql::inteiro(novo.codigo) + QStringLiteral(", ") + Sql::texto(novo.nome) + QStringLiteral(", ") +
+            Sql::inteiro(m_idVenda) + QStringLiteral(", ") + Sql::decimal2(novo.pago) + QStringLiteral(", ") +
+            Sql::decimal2(novo.troco) + QStringLiteral(", ") + Sql::decimal2(novo.liquido) +
+            QStringLiteral(")"))) {
+        // Its outcome may be unknown: read back whether it is there.
+        const bool lida = pagamentos.atualizar();
+        if (!lida) m_incerto = Incerto{antes, novo.codigo, valor};
+        if (!lida || pagamentos.contagem() <= antes) return ResultadoPagamento::NaoGravado;
+    } else {
+        pagamentos.atualizar();
     }
-    m_faltaPagar = resta;
+    calcularPagamento(pagamentosDaLista());
     m_forma.reset();
     return ResultadoPagamento::Parcial;
 }
 
-VendaAtual::Finalizacao VendaAtual::finalizar() {
-    Finalizacao f;
-    if (!m_lig.local->tentarConectar()) return f;
-    {
-        QSqlDatabase db = m_lig.local->db();
-        Transacao transacao(db);
-        if (!transacao.aberta()) return f;
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("update vendas set TOTALVENDA = ") +
-                    Sql::decimal2(subTotal().value_or(Moeda())) + QStringLiteral(" , TROCO = ") +
-                    Sql::decimal2(m_troco) + QStringLiteral(" , STATUSVENDA = 'F' where VENDAID = ") +
-                    Sql::inteiro(m_idVenda)) ||
-            !q.exec(QStringLiteral("update config set GEROUULTIMAVENDA =  'S', ULTIMAVENDA = ") +
-                    Sql::inteiro(m_idVenda)) ||
-            !transacao.confirmar()) {
-            m_lig.local->verificarPerda();
-            return f;
+VendaAtual::Fechamento VendaAtual::fechar(const std::optional<PagamentoGravado>& novo) {
+    const Fechamento recusado = novo ? Fechamento::PagamentoRecusado : Fechamento::FechamentoRecusado;
+    const qint64 id = m_idVenda;
+    QVector<PagamentoGravado> gravados;
+    if (!lerPagamentos(id, &gravados)) return recusado;
+    QVector<PagamentoGravado> todos = gravados;
+    if (novo) todos.append(*novo);
+    const Moeda total = subTotal().value_or(Moeda());
+    const Rateio r = ratear(todos, total);
+    if (r.cartaoAcima) return Fechamento::CartaoAcima;
+    if (!r.cobre) return recusado;
+
+    bool jaFechada = false;
+    bool pagamentoGravado = false;
+    Moeda trocoGravado;
+    const bool ok = m_lig.local->executarEmTransacao([&](Conexao::Lote& lote) {
+        // Run again after a lost connection: nothing from the first run counts.
+        jaFechada = false;
+        pagamentoGravado = false;
+        Conexao::Linha venda;
+        if (!lote.executar(QStringLiteral("select STATUSVENDA, TROCO from vendas where VENDAID = ?"), {id},
+                           &venda))
+            return false;
+        const QString status = venda.isEmpty() ? QString() : venda.value(0).toString().trimmed();
+        if (status != QLatin1String("A")) {
+            // Finished by an earlier Enter whose commit went unanswered: nothing is written twice.
+            jaFechada = status == QLatin1String("F") || status == QLatin1String("E");
+            if (jaFechada) trocoGravado = Moeda::deVariant(venda.value(1)).value_or(Moeda());
+            return false;
         }
+        if (novo) {
+            const Moeda liquido = r.liquidos.constLast();
+            if (!lote.executar(QStringLiteral("insert into formapag (COD_PAG, NOME_PAG, VENDAID, VALOR_PAG, "
+                                              "TROCO, VALOR_LIQ) values (?, ?, ?, ?, ?, ?)"),
+                               {novo->codigo, novo->nome, id, Sql::decimal2(novo->pago),
+                                Sql::decimal2(novo->pago - liquido), Sql::decimal2(liquido)}))
+                return false;
+        }
+        pagamentoGravado = true;
+        for (qsizetype i = 0; i < gravados.size(); ++i) {
+            const PagamentoGravado& g = gravados.at(i);
+            const Moeda liquido = r.liquidos.at(i);
+            if (liquido == g.liquido) continue;
+            if (!lote.executar(
+                    QStringLiteral("update formapag set TROCO = ?, VALOR_LIQ = ? where VENDAID = ? and "
+                                   "COD_PAG = ? and coalesce(VALOR_PAG, VALOR_LIQ) = ? and "
+                                   "coalesce(VALOR_LIQ, 0) = ? rows 1"),
+                    {Sql::decimal2(g.pago - liquido), Sql::decimal2(liquido), id, g.codigo,
+                     Sql::decimal2(g.pago), Sql::decimal2(g.liquido)}))
+                return false;
+        }
+        // What the sale's payments apply must be its total, or nothing is finished.
+        Conexao::Linha liquido;
+        if (!lote.executar(
+                QStringLiteral("select coalesce(sum(VALOR_LIQ), 0) from formapag where VENDAID = ?"), {id},
+                &liquido) ||
+            Moeda::deVariant(liquido.value(0)) != std::optional<Moeda>(total))
+            return false;
+        return lote.executar(QStringLiteral("update vendas set TOTALVENDA = ?, TROCO = ?, STATUSVENDA = 'F' "
+                                            "where VENDAID = ?"),
+                             {Sql::decimal2(total), Sql::decimal2(r.troco), id}) &&
+               lote.executar(QStringLiteral("update config set GEROUULTIMAVENDA = 'S', ULTIMAVENDA = ?"),
+                             {id});
+    });
+    Moeda troco = r.troco;
+    if (!ok && !jaFechada) {
+        // A commit whose answer was lost may have finished the sale after all.
+        Conexao::Linha venda;
+        if (m_lig.local->lerLinha(QStringLiteral("select STATUSVENDA, TROCO from vendas where VENDAID = ?"),
+                                  {id}, &venda) != Conexao::Leitura::Linha)
+            return pagamentoGravado ? Fechamento::FechamentoRecusado : recusado;
+        const QString status = venda.value(0).toString().trimmed();
+        if (status != QLatin1String("F") && status != QLatin1String("E"))
+            return pagamentoGravado ? Fechamento::FechamentoRecusado : recusado;
+        jaFechada = true;
+        trocoGravado = Moeda::deVariant(venda.value(1)).value_or(Moeda());
     }
-    f.finalizada = true;
+    if (jaFechada) troco = trocoGravado;
+
+    m_finalizacao = Finalizacao{};
+    m_finalizacao.finalizada = true;
     m_pagamentoCoberto = false;
-    Log::vendaFinalizada(m_idVenda, subTotal().value_or(Moeda()));
+    m_faltaPagar = Moeda();
+    m_valorPago = total;
+    m_troco = troco;
+    m_forma.reset();
+    m_lig.pagamentos->atualizar();
+    Log::vendaFinalizada(m_idVenda, total);
     gravaIni(QStringLiteral("CONFIG"), QStringLiteral("ULTIMAVENDA"), QString::number(m_idVenda));
     // The card rule is read anew at every finishing: a change in the settings applies to the next sale.
     const std::optional<Configuracao> config = ConfigStore(*m_lig.local).ler();
     m_obrigaPreVendaCartao = config && config->obrigaPreVendaCartao;
-    f.exportarAgora = m_obrigaPreVendaCartao && m_vendaCartao;
-    return f;
+    m_finalizacao.exportarAgora = m_obrigaPreVendaCartao && m_vendaCartao;
+    return Fechamento::Fechada;
+}
+
+VendaAtual::Finalizacao VendaAtual::finalizar() {
+    m_finalizacao = Finalizacao{};
+    if (fechar(std::nullopt) != Fechamento::Fechada) return m_finalizacao;
+    return m_finalizacao;
+}
+
+bool VendaAtual::pagamentosAEstornar(QVector<PagamentoGravado>* cartoes) {
+    cartoes->clear();
+    QVector<PagamentoGravado> todos;
+    if (!lerPagamentos(m_idVenda, &todos)) return false;
+    for (const PagamentoGravado& p : todos)
+        if (p.cartao) cartoes->append(p);
+    return true;
 }
 
 bool VendaAtual::cancelar() {

@@ -214,7 +214,10 @@ void TstNucleoVenda::pagamentos() {
     QCOMPARE(v.valorPago(), Moeda::converte(f[1]));
     QCOMPARE(v.troco(), Moeda::converte(f[2]));
     QCOMPARE(v.vendaCartao(), f[3] == QLatin1String("S"));
-    QCOMPARE(v.pagamentoCoberto(), f[0] == QLatin1String("cobriu"));
+    // The covering payment finishes the sale in the same step: nothing is left waiting for the finishing.
+    QVERIFY(!v.pagamentoCoberto());
+    QCOMPARE(AmbienteTeste::valorLocal(QStringLiteral("select STATUSVENDA from vendas")).toString().trimmed(),
+             f[0] == QLatin1String("cobriu") ? QStringLiteral("F") : QStringLiteral("A"));
     QCOMPARE(pagamentosGravados(venda), gravados);
     QCOMPARE(v.pagamentos().contagem(), gravados.size());
 }
@@ -235,7 +238,7 @@ void TstNucleoVenda::parcialAntesDeMaisLinhas() {
     QCOMPARE(int(v.registrarPagamento(m("20"))), int(VendaAtual::ResultadoPagamento::Cobriu));
     QCOMPARE(v.troco(), m("7.31"));
     QCOMPARE(v.valorPago(), m("17.69"));
-    QVERIFY(v.finalizar().finalizada);
+    QVERIFY(v.finalizacao().finalizada);
     v.reiniciar();
     QCOMPARE(decimalGravado(AmbienteTeste::valorLocal(QStringLiteral("select sum(VALOR_LIQ) from formapag"))),
              QStringLiteral("17.69"));
@@ -249,7 +252,7 @@ void TstNucleoVenda::parcialAntesDeMaisLinhas() {
     QVERIFY(outra.iniciarPagamento());
     outra.escolherForma(forma(1));
     QCOMPARE(int(outra.registrarPagamento(m("8"))), int(VendaAtual::ResultadoPagamento::Parcial));
-    QVERIFY(outra.excluirItem(segunda, 1));
+    QCOMPARE(int(outra.excluirItem(segunda, 1).resultado), int(VendaAtual::ResultadoExclusao::Excluido));
     outra.recarregar();
     QVERIFY(outra.iniciarPagamento());
     QVERIFY(outra.pagamentoCoberto());
@@ -286,7 +289,7 @@ void TstNucleoVenda::finalizacao() {
     QVERIFY(v.iniciarPagamento());
     v.escolherForma(forma(tender));
     QCOMPARE(int(v.registrarPagamento(Moeda::converte(pago))), int(VendaAtual::ResultadoPagamento::Cobriu));
-    const VendaAtual::Finalizacao f = v.finalizar();
+    const VendaAtual::Finalizacao f = v.finalizacao();
     QVERIFY(f.finalizada);
     QCOMPARE(f.exportarAgora, exportar);
     QVERIFY(!v.pagamentoCoberto());
@@ -330,7 +333,7 @@ void TstNucleoVenda::cancelamentos() {
     AmbienteTeste amb;
     VendaAtual v;
     const int venda = venderLinhas(v, {"1.00", "2.00", "4.00"});
-    QVERIFY(v.excluirItem(venda, 2));
+    QCOMPARE(int(v.excluirItem(venda, 2).resultado), int(VendaAtual::ResultadoExclusao::Excluido));
     v.recarregar();
     QCOMPARE(v.subTotal(), std::optional<Moeda>(m("5.00")));
     QCOMPARE(v.itens().contagem(), 2);

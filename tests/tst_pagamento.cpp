@@ -1,15 +1,17 @@
-#include "ui/uMensagem.h"
 #include "data/uDM.h"
 #include "data/uDMimport.h"
 #include "data/uErro.h"
 #include "data/uIni.h"
 #include "data/uMoeda.h"
 #include "data/uSql.h"
-#include "windows/uPrincipal.h"
 #include "tests/support/AmbienteJanela.h"
-#include "tests/support/Valores.h"
-#include "tests/support/UiPrincipal.h"
 #include "tests/support/Digitacao.h"
+#include "tests/support/Modal.h"
+#include "tests/support/UiPrincipal.h"
+#include "tests/support/Valores.h"
+#include "ui/uMensagem.h"
+#include "windows/uCancelaItem.h"
+#include "windows/uPrincipal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -34,6 +36,8 @@ const QString avisoPagamentoNaoGravado = QStringLiteral("Pagamento não gravado!
 
 const QVector<Item> vendaDe50 = {{"131", "Sabonete Erva Doce", "10", "2.99", "29.90"},
                                  {"141", "Detergente 500ml", "2", "10.05", "20.10"}};
+const QVector<Item> vendaDe4080 = {{"150", "Arroz Tipo 1 5kg", "1", "27.90", "27.90"},
+                                   {"123", "Café Torrado e Moído 500g", "1", "12.90", "12.90"}};
 
 // An open register with one open sale whose lines are already stored, on the sale page of a shown main
 // window: the state the item registration leaves behind.
@@ -166,6 +170,10 @@ class TstPagamento : public QObject {
     void pagamentoNaoGravado_data();
     void pagamentoNaoGravado();
     void vendaNaoFinalizada();
+    void cartaoNaoPagaTroco();
+    void dinheiroPagaTrocoDoItemCancelado();
+    void cobertoSemFinalizacaoRetomaOTroco();
+    void cancelaVendaComCartao();
     void espelho();
     void semEspelho_data();
     void semEspelho();
@@ -596,6 +604,7 @@ void TstPagamento::pagamentoNaoGravado_data() {
     QTest::newRow("parcial recusado") << "20" << false << "A|null|null";
     QTest::newRow("cobre e e recusado") << "60" << false << "F|50.00|10.00";
     QTest::newRow("cobre com o banco fora do ar") << "50" << true << "F|50.00|0.00";
+    QTest::newRow("cobre com troco e o banco fora do ar") << "60" << true << "F|50.00|10.00";
 }
 // clang-format on
 
@@ -637,8 +646,8 @@ void TstPagamento::pagamentoNaoGravado() {
     QCOMPARE(b.situacaoVenda(), depois);
 }
 
-// The update of the sale refused: the payment page stays as the covering payment left it, and the next Enter
-// finishes the sale without recording the payment twice.
+// The update of the sale refused: the covering payment and the finishing are one step, so the payment is not
+// stored either and the page stays as before it; the next Enter records it once and finishes the sale.
 void TstPagamento::vendaNaoFinalizada() {
     Balcao b;
     QFile ini(b.amb.pastaPrograma() + QStringLiteral("/Config.ini"));
@@ -652,21 +661,23 @@ void TstPagamento::vendaNaoFinalizada() {
     b.pagar(QStringLiteral("4"), QStringLiteral("40,00"));
 
     QCOMPARE(Mensagem::textos(), QStringList{naoFinalizada});
-    QCOMPARE(b.caixas(), QStringLiteral("0,00|50,00|10,00"));
+    QCOMPARE(b.caixas(), QStringLiteral("30,00|20,00|0,00"));
     QCOMPARE(uiDe(b.w)->TabControl1->currentIndex(), 1);
+    QCOMPARE(b.foco(), uiDe(b.w)->edtValorPag);
+    QCOMPARE(uiDe(b.w)->edtValorPag->text(), QStringLiteral("40,00"));
     QCOMPARE(b.w.venda().idVenda(), b.venda);
     QCOMPARE(b.situacaoVenda(), QStringLiteral("A|null|null"));
     QCOMPARE(b.configUltimaVenda(), QStringLiteral("N|"));
     QString gravada;
     QVERIFY(Ini::ler(ini.fileName(), QStringLiteral("CONFIG"), QStringLiteral("ULTIMAVENDA"), &gravada));
     QCOMPARE(gravada, QStringLiteral("0"));
-    QCOMPARE(b.pagamentos().size(), 2);
+    QCOMPARE(b.pagamentos(), QStringList{"1|Dinheiro|20.00|30.00|20.00"});
 
-    // Enter again while it still fails: the same message, still two payments.
+    // Enter again while it still fails: the same message, and still only the partial payment.
     Mensagem::limpar();
     QTest::keyClick(uiDe(b.w)->edtValorPag, Qt::Key_Return);
     QCOMPARE(Mensagem::textos(), QStringList{naoFinalizada});
-    QCOMPARE(b.pagamentos().size(), 2);
+    QCOMPARE(b.pagamentos(), QStringList{"1|Dinheiro|20.00|30.00|20.00"});
 
     AmbienteTeste::executarLocal(QStringLiteral("alter table vendas drop constraint CK_TESTE"));
     Mensagem::limpar();
@@ -678,6 +689,114 @@ void TstPagamento::vendaNaoFinalizada() {
     QCOMPARE(b.configUltimaVenda(), QStringLiteral("S|%1").arg(b.venda));
     QVERIFY(Ini::ler(ini.fileName(), QStringLiteral("CONFIG"), QStringLiteral("ULTIMAVENDA"), &gravada));
     QCOMPARE(gravada, QString::number(b.venda));
+    QCOMPARE(uiDe(b.w)->edtSubTotal->text(), QStringLiteral("10,00"));
+}
+
+// A card that paid 30,00 of a sale of 40,80 keeps the line of 27,90 on it: without it the sale would cost
+// less than the card paid and the card would pay out cash. Nothing is stored; the sale goes on as it was.
+void TstPagamento::cartaoNaoPagaTroco() {
+    Balcao b(vendaDe4080);
+    QTest::keyClick(uiDe(b.w)->edtValor, Qt::Key_F2);
+    b.pagar(QStringLiteral("2"), QStringLiteral("30,00"));
+    QCOMPARE(b.caixas(), QStringLiteral("10,80|30,00|0,00"));
+    b.esc(uiDe(b.w)->edtCodFormaPagament);
+
+    bool abertaDepois = false;
+    quandoModal(&b.w, [&](QWidget* janela) {
+        auto* j = qobject_cast<TfrmCancelaItem*>(janela);
+        if (!j) return;
+        auto* edt = filho<QLineEdit>(j, "edtConsultaProduto");
+        Mensagem::responder(true);
+        QTest::keyClicks(edt, QStringLiteral("1"));
+        QTest::keyClick(edt, Qt::Key_Return);
+        abertaDepois = j->isVisible();
+        QTest::keyClick(edt, Qt::Key_Escape);
+    });
+    b.w.cancela_item();
+    QCOMPARE(
+        Mensagem::textos(),
+        (QStringList{"Deletar o Item selecionedo?",
+                     "O cartão já pagou R$ 30,00 desta venda e sem este item ela ficaria em R$ 12,90. Cartão "
+                     "não dá troco: o item não foi cancelado."}));
+    QVERIFY(abertaDepois);
+    QCOMPARE(AmbienteTeste::valorLocal(QStringLiteral("select count(*) from vendaitem")).toInt(), 2);
+    QCOMPARE(b.pagamentos(), QStringList{"2|Cartão Débito|30.00|10.80|30.00"});
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("A|null|null"));
+    QCOMPARE(uiDe(b.w)->edtSubTotal->text(), QStringLiteral("40,80"));
+
+    // The rest in cash gives the change.
+    Mensagem::limpar();
+    QTest::keyClick(uiDe(b.w)->edtValor, Qt::Key_F2);
+    QCOMPARE(b.caixas(), QStringLiteral("10,80|30,00|0,00"));
+    b.pagar(QStringLiteral("1"), QStringLiteral("20"));
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("F|40.80|9.20"));
+    QCOMPARE(uiDe(b.w)->edtSubTotal->text(), QStringLiteral("9,20"));
+}
+
+// Cash may pay the change of a line taken off: 30,00 in cash, then the line of 27,90 off leaves 17,10 of
+// change, and the cash payment applies only the 12,90 the sale now costs.
+void TstPagamento::dinheiroPagaTrocoDoItemCancelado() {
+    Balcao b(vendaDe4080);
+    QTest::keyClick(uiDe(b.w)->edtValor, Qt::Key_F2);
+    b.pagar(QStringLiteral("1"), QStringLiteral("30,00"));
+    b.esc(uiDe(b.w)->edtCodFormaPagament);
+    quandoModal(&b.w, [&](QWidget* janela) {
+        auto* j = qobject_cast<TfrmCancelaItem*>(janela);
+        if (!j) return;
+        Mensagem::responder(true);
+        QTest::keyClicks(filho<QLineEdit>(j, "edtConsultaProduto"), QStringLiteral("1"));
+        QTest::keyClick(filho<QLineEdit>(j, "edtConsultaProduto"), Qt::Key_Return);
+    });
+    b.w.cancela_item();
+    QCOMPARE(Mensagem::textos(), (QStringList{"Deletar o Item selecionedo?", "Item Deletado!"}));
+    // The offscreen platform gives the activation back to no window when the dialog closes.
+    b.w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&b.w));
+    QTest::keyClick(uiDe(b.w)->edtValor, Qt::Key_F2);
+    QCOMPARE(b.caixas(), QStringLiteral("0,00|12,90|17,10"));
+    // The sale is covered: Enter in the amount box, where the page puts the cursor, finishes it.
+    QCOMPARE(b.foco(), uiDe(b.w)->edtValorPag);
+    QTest::keyClick(uiDe(b.w)->edtValorPag, Qt::Key_Return);
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("F|12.90|17.10"));
+    QCOMPARE(b.pagamentos(), QStringList{"1|Dinheiro|30.00|17.10|12.90"});
+    QCOMPARE(uiDe(b.w)->edtSubTotal->text(), QStringLiteral("17,10"));
+}
+
+// A covering payment stored without its finishing, as the terminal left it when it died between the two: the
+// sale resumes covered with its change, and Enter finishes it with that change.
+void TstPagamento::cobertoSemFinalizacaoRetomaOTroco() {
+    Balcao b({{"123", "Café Torrado e Moído 500g", "1", "12.90", "12.90"}});
+    AmbienteTeste::executarLocal(
+        QStringLiteral(
+            "insert into formapag (COD_PAG, NOME_PAG, VENDAID, VALOR_PAG, TROCO, VALOR_LIQ) values "
+            "(1, 'Dinheiro', %1, 20, 7.10, 12.90)")
+            .arg(b.venda));
+    QTest::keyClick(uiDe(b.w)->edtValor, Qt::Key_F2);
+    QCOMPARE(b.caixas(), QStringLiteral("0,00|12,90|7,10"));
+    QCOMPARE(b.foco(), uiDe(b.w)->edtValorPag);
+    QTest::keyClick(uiDe(b.w)->edtValorPag, Qt::Key_Return);
+    QCOMPARE(Mensagem::textos(), QStringList());
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("F|12.90|7.10"));
+    QCOMPARE(b.pagamentos(), QStringList{"1|Dinheiro|20.00|7.10|12.90"});
+    QCOMPARE(b.configUltimaVenda(), QStringLiteral("S|%1").arg(b.venda));
+    QCOMPARE(uiDe(b.w)->lbSubTotal->text(), QStringLiteral("TROCO"));
+    QCOMPARE(uiDe(b.w)->edtSubTotal->text(), QStringLiteral("7,10"));
+}
+
+// Cancelling a sale with card payments says which to reverse at the card machine, before and after.
+void TstPagamento::cancelaVendaComCartao() {
+    Balcao b;
+    b.w.executaSubTotal();
+    b.pagar(QStringLiteral("1"), QStringLiteral("10"));
+    b.pagar(QStringLiteral("3"), QStringLiteral("15"));
+    b.esc(uiDe(b.w)->edtCodFormaPagament);
+    Mensagem::limpar();
+    Mensagem::responder(true);
+    b.w.cancelaVenda();
+    const QString estornos = QStringLiteral("\nEstorne na máquina de cartão:\n003 - Cartão Crédito R$ 15,00");
+    QCOMPARE(Mensagem::textos(), (QStringList{QStringLiteral("Cancelar Venda?") + estornos,
+                                              QStringLiteral("Venda Cancelada!") + estornos}));
+    QCOMPARE(b.situacaoVenda(), QStringLiteral("C|null|null"));
 }
 
 void TstPagamento::espelho() {

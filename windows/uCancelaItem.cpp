@@ -112,8 +112,27 @@ void TfrmCancelaItem::deletarItem() {
     if (!Mensagem::confirma(QStringLiteral("Deletar o Item selecionedo?"), Mensagem::Padrao::Nao)) return;
     const qint64 item = itens.inteiro(QStringLiteral("VENDA_ITEM_ID"));
     const qint64 venda = itens.inteiro(QStringLiteral("VENDAID"));
-    if (m_venda.excluirItem(venda, item)) {
+    const VendaAtual::Exclusao r = m_venda.excluirItem(venda, item);
+    switch (r.resultado) {
+    case VendaAtual::ResultadoExclusao::Excluido:
         Mensagem::informa(QStringLiteral("Item Deletado!"));
         accept();
+        return;
+    case VendaAtual::ResultadoExclusao::CartaoAcimaDoDevido:
+        // A card never pays out cash: the sale may not cost less than the card has paid.
+        Mensagem::informa(
+            (r.formaIncerta
+                 ? QStringLiteral("Pagamentos que podem ser de cartão (o Telvo não respondeu) somam R$ %1")
+                 : QStringLiteral("O cartão já pagou R$ %1 desta venda"))
+                    .arg(r.pagoEmCartao.formata2()) +
+                QStringLiteral(" e sem este item ela ficaria em R$ %1. Cartão não dá troco: o item não foi "
+                               "cancelado.")
+                    .arg(r.totalSemOItem.formata2()),
+            Mensagem::Tipo::Aviso);
+        ui->edtConsultaProduto->setFocus();
+        ui->edtConsultaProduto->selectAll();
+        return;
+    case VendaAtual::ResultadoExclusao::NaoExcluido:
+        return;
     }
 }

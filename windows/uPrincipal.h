@@ -92,6 +92,8 @@ class TfrmPrincipal : public QWidget {
     // --- finishing (uPrincipalFinaliza.cpp)
     void finalizaVenda();
     void MantenUltimoCupom();
+    // A finished sale: the mirror, the export of a card sale, the panel for the next sale.
+    void aposFinalizar(const VendaAtual::Finalizacao& f);
 
     // --- cancellation (uPrincipalCancela.cpp)
     void cancela_item();

@@ -85,15 +85,21 @@ void TfrmPrincipal::prepararEspelho() {
 }
 
 void TfrmPrincipal::finalizaVenda() {
-    QString limpaVenda;
-    lerIni(QStringLiteral("CONFIG"), QStringLiteral("LIMPAVENDA"), QString(), limpaVenda);
-    if (limpaVenda == QLatin1String("N")) MantenUltimoCupom();
-
     const VendaAtual::Finalizacao f = m_venda->finalizar();
     if (!f.finalizada) {
+        mostrarValoresPagamento();
         Mensagem::informa(QStringLiteral("Venda não Finalizada!"));
         return;
     }
+    mostrarValoresPagamento();
+    aposFinalizar(f);
+}
+
+void TfrmPrincipal::aposFinalizar(const VendaAtual::Finalizacao& f) {
+    // The mirror shows the payments as the finishing stored them.
+    QString limpaVenda;
+    lerIni(QStringLiteral("CONFIG"), QStringLiteral("LIMPAVENDA"), QString(), limpaVenda);
+    if (limpaVenda == QLatin1String("N")) MantenUltimoCupom();
     if (f.exportarAgora) funcaoSistema(QStringLiteral("880"));
     statusvendainicial();
     mostrarPendentes();

@@ -84,10 +84,23 @@ void TfrmPrincipal::limparFormaPagamento() {
 void TfrmPrincipal::executaSubTotal() {
     if (paginaVenda() != PaginaVenda::Vendas) return;
     if (!m_venda->iniciarPagamento()) return;
+    if (const std::optional<Moeda> cartao = m_venda->cartaoAcimaDoTotal()) {
+        // Stored before this rule held: no split of such payments is right, the card must be reversed.
+        Mensagem::informa(
+            QStringLiteral("O cartão já pagou R$ %1, mais que o total da venda (R$ %2). Acrescente "
+                           "itens ou cancele a venda e estorne o cartão.")
+                .arg(cartao->formata2(), m_venda->subTotal().value_or(Moeda()).formata2()),
+            Mensagem::Tipo::Aviso);
+        return;
+    }
     ui->lbmsgVenda->setText(QStringLiteral("FORMA DE PAGAMENTO"));
     mostrarValoresPagamento();
     mostrarPaginaVenda(PaginaVenda::Pagamentos);
-    ui->edtCodFormaPagament->setFocus();
+    // Covered already: Enter in the amount box finishes the sale.
+    if (m_venda->pagamentoCoberto())
+        ui->edtValorPag->setFocus();
+    else
+        ui->edtCodFormaPagament->setFocus();
 }
 
 void TfrmPrincipal::edtCodFormaPagamentKeyDown(int& key, QString& keyChar, Qt::KeyboardModifiers) {
@@ -145,8 +158,8 @@ void TfrmPrincipal::edtValorPagKeyDown(int& key, QString& keyChar, Qt::KeyboardM
     if (key != Teclado::Enter) return;
     consumir(key, keyChar);
 
-    // The covering payment is already stored and only the finishing failed: try that again rather than
-    // recording the amount a second time.
+    // The stored payments already cover the sale (lines taken off, or a payment stored before a crash):
+    // only the finishing is missing, and no amount is recorded a second time.
     if (m_venda->pagamentoCoberto()) {
         finalizaVenda();
         return;
@@ -184,9 +197,16 @@ void TfrmPrincipal::edtValorPagKeyDown(int& key, QString& keyChar, Qt::KeyboardM
         ui->edtValorPag->setFocus();
         ui->edtValorPag->selectAll();
         return;
+    case VendaAtual::ResultadoPagamento::NaoFinalizada:
+        // Nothing of the covering payment is stored: Enter tries the payment and the finishing again.
+        mostrarValoresPagamento();
+        Mensagem::informa(QStringLiteral("Venda não Finalizada!"));
+        ui->edtValorPag->setFocus();
+        ui->edtValorPag->selectAll();
+        return;
     case VendaAtual::ResultadoPagamento::Cobriu:
         mostrarValoresPagamento();
-        finalizaVenda();
+        aposFinalizar(m_venda->finalizacao());
         return;
     case VendaAtual::ResultadoPagamento::Parcial:
         break;
