@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Prepares a Debian 12 machine for building, testing and running the terminal:
-# packages, the Firebird server, the Windows folder with Config.ini, the sysdba
-# password and the three databases. Run as root; safe to run again, it never
-# overwrites a database or a setting that already exists. Installed with the
-# package it runs as prevenda-setup: no build tools, programs beside it in bin.
+# packages, the Firebird server, the group whose accounts run the terminal, the
+# Windows folder with Config.ini, the sysdba password and the three databases.
+# Run as root (through sudo from the operator's account, which then joins the
+# group); safe to run again, it never overwrites a database or a setting that
+# already exists. Installed with the package it runs as prevenda-setup: no build
+# tools, programs beside it in bin.
 set -euo pipefail
 
 raiz=$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 criar_banco=$raiz/scripts/criar_banco.sh
+# shellcheck source=scripts/comum.sh
+. "$raiz/scripts/comum.sh"
 # A checkout builds into build/bin; an installed system keeps this folder at <prefix>/share/prevenda.
 if [[ -e $raiz/CMakeLists.txt ]]; then
     instalado=0
@@ -56,135 +60,115 @@ else
 fi
 
 # --- Firebird server -----------------------------------------------------------
-servidor_ouvindo() {
-    timeout 2 bash -c '</dev/tcp/127.0.0.1/3050' 2>/dev/null
-}
-if servidor_ouvindo; then
+# Debian's server binds "localhost", which may be ::1 before 127.0.0.1: probed on every address of localhost, as
+# the programs and isql-fb connect.
+if servidor_ouvindo 3050; then
     msg "servidor Firebird já está no ar"
 else
     msg "iniciando o servidor Firebird"
     # Its own session, so that the server outlives the shell or job that started it.
     setsid /etc/init.d/firebird3.0 start >/dev/null
     for _ in $(seq 1 60); do
-        servidor_ouvindo && break
+        servidor_ouvindo 3050 && break
         sleep 0.5
     done
-    servidor_ouvindo || falha "o servidor Firebird não aceita conexões em 127.0.0.1:3050 (veja /var/log/firebird/)"
+    servidor_ouvindo 3050 ||
+        falha "o servidor Firebird não aceita conexões em localhost:3050 ($(enderecos_localhost | paste -sd ' ')); veja /var/log/firebird/"
+fi
+
+# --- the accounts that run the terminal -------------------------------------------------
+# The terminal writes its lock, log, export journal and saved reports in the Windows folder and reads the
+# database password from Config.ini: both belong to this group, whose members run the terminal.
+grupo=prevenda
+if ! getent group "$grupo" >/dev/null; then
+    groupadd --system "$grupo"
+    msg "grupo $grupo criado: as contas dele rodam o terminal"
+fi
+novos_membros=()
+por_no_grupo() {
+    if id -nG -- "$1" | tr ' ' '\n' | grep -qxF -- "$grupo"; then
+        msg "a conta $1 está no grupo $grupo"
+    else
+        usermod -a -G "$grupo" "$1"
+        novos_membros+=("$1")
+        msg "a conta $1 entrou no grupo $grupo"
+    fi
+}
+operador=
+if [[ -n ${SUDO_USER:-} && $SUDO_USER != root ]] && id -u -- "$SUDO_USER" >/dev/null 2>&1; then
+    operador=$SUDO_USER
+    por_no_grupo "$operador"
 fi
 
 # --- Windows folder --------------------------------------------------------------
 windir=$(realpath -m -- "${PREVENDA_WINDIR:-/var/lib/prevenda}")
 dbdir=$windir/DB
 [[ $windir != *"'"* ]] || falha "pasta com aspas não suportada: $windir"
+# The folder is given to the group: never a folder of the system itself.
+[[ $windir == /*/* ]] || falha "a pasta do sistema precisa ficar dentro de outra pasta: $windir"
 mkdir -p -- "$dbdir"
+# The group writes here (lock, journal); others only pass through, as the server (user firebird) does to reach
+# DB/. Files made here inherit the group.
+chgrp -- "$grupo" "$windir"
+chmod 2771 -- "$windir"
 chown firebird:firebird -- "$dbdir"
 chmod 770 -- "$dbdir"
 # The server opens the databases as user firebird, through every folder above.
 runuser -u firebird -- test -w "$dbdir" -a -x "$dbdir" ||
     falha "o usuário firebird não alcança $dbdir (verifique as permissões das pastas acima)"
-msg "pasta do sistema: $windir"
+msg "pasta do sistema: $windir (grupo $grupo)"
+
+# Gives what the terminal writes to the group: folders setgid and closed to others, files read and written by the
+# group only. Owners stay: an earlier run as root or as another member left them.
+entregar_ao_grupo() {
+    local caminho=$1
+    [[ -e $caminho ]] || return 0
+    chgrp -R -- "$grupo" "$caminho"
+    if [[ -d $caminho ]]; then
+        find "$caminho" -type d -exec chmod 2770 {} +
+        find "$caminho" -type f -exec chmod ug+rw,o-rwx {} +
+    else
+        chmod ug+rw,o-rwx -- "$caminho"
+    fi
+}
+for pasta in "$windir/log" "$windir/Relatorios"; do
+    mkdir -p -- "$pasta"
+    entregar_ao_grupo "$pasta"
+done
+for arq in prevenda.lock consumos_gravados.json consumos_gravados.json.novo; do
+    entregar_ao_grupo "$windir/$arq"
+done
 
 # --- Config.ini ------------------------------------------------------------------
 ini=$windir/Config.ini
-
-# Value of a key in a section as QSettings reads it (names match exactly,
-# blanks around and surrounding quotes removed); status 1 when it is absent.
-ini_ler() {
-    SECAO=$2 CHAVE=$3 awk '
-        function limpa(s) { sub(/\r$/, "", s); gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
-        { linha = limpa($0); if (NR == 1) sub(/^\xef\xbb\xbf/, "", linha) }
-        linha ~ /^\[/ { dentro = (linha == "[" ENVIRON["SECAO"] "]"); next }
-        dentro && index(linha, "=") > 0 {
-            if (limpa(substr(linha, 1, index(linha, "=") - 1)) == ENVIRON["CHAVE"]) {
-                v = limpa(substr(linha, index(linha, "=") + 1))
-                if (v ~ /^".*"$/) v = substr(v, 2, length(v) - 2)
-                print v; achou = 1; exit
-            }
-        }
-        END { exit achou ? 0 : 1 }
-    ' "$1"
-}
-
-# Adds key=value at the end of the section (creating the section at the end
-# of the file if needed) only when the key is absent; nothing else changes.
-# The value travels through the environment so that it never shows in a
-# process list.
-ini_garantir() {
-    local arq=$1 secao=$2 chave=$3 valor=$4
-    if ini_ler "$arq" "$secao" "$chave" >/dev/null; then
-        return 0
-    fi
-    local novo
-    novo=$(mktemp "$arq.XXXXXX")
-    SECAO=$secao CHAVE=$chave VALOR=$valor awk '
-        function limpa(s) { sub(/\r$/, "", s); gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
-        function poe() { print ENVIRON["CHAVE"] "=" ENVIRON["VALOR"] fim; feito = 1 }
-        function solta(i) { for (i = 0; i < brancas; i++) print guardada[i]; brancas = 0 }
-        BEGIN { alvo = "[" ENVIRON["SECAO"] "]" }
-        {
-            # Files written on Windows keep their line ends.
-            if (NR == 1 && $0 ~ /\r$/) fim = "\r"
-            linha = limpa($0); if (NR == 1) sub(/^\xef\xbb\xbf/, "", linha)
-            # Blank lines at the end of the section stay after the new key.
-            if (dentro && linha == "") { guardada[brancas++] = $0; next }
-            if (linha ~ /^\[/) {
-                if (dentro && !feito) poe()
-                dentro = (linha == alvo)
-            }
-            solta()
-            print
-        }
-        END {
-            if (dentro && !feito) poe()
-            solta()
-            if (!feito) {
-                if (NR > 0) print fim
-                print alvo fim
-                poe()
-            }
-        }
-    ' "$arq" >"$novo"
-    chmod 600 -- "$novo"
-    chown --reference="$arq" -- "$novo"
-    mv -f -- "$novo" "$arq"
-    msg "Config.ini: [$secao] $chave acrescentado"
-}
-
 if [[ ! -e $ini ]]; then
     (umask 077 && : >"$ini")
     msg "Config.ini criado"
 fi
-chmod 600 -- "$ini"
-# The one place where the password of the original design is written.
-ini_garantir "$ini" FIREBIRD Senha quillrose
-ini_garantir "$ini" BASECAD Server localhost
-ini_garantir "$ini" BASECAD Database "$dbdir/telvo_cad.fdb"
-
-senha=$(ini_ler "$ini" FIREBIRD Senha) || true
-[[ -n $senha ]] || falha "[FIREBIRD] Senha está vazia em $ini"
-
-# Called through sudo, the terminal runs as the calling account: the file with the password becomes that account's
-# alone. Called as root, the file keeps its owner.
-if [[ -n ${SUDO_USER:-} && $SUDO_USER != root ]] && id -u -- "$SUDO_USER" >/dev/null 2>&1; then
-    if [[ $(stat -c %U -- "$ini") != "$SUDO_USER" ]]; then
-        chown -- "$SUDO_USER:" "$ini"
-        msg "Config.ini passa a ser de $SUDO_USER: só essa conta (e o root) lê a senha do banco"
-    fi
-    # What the programs write there, left by an earlier run as root.
-    for pasta in "$windir/log" "$windir/Relatorios"; do
-        if [[ -d $pasta && $(stat -c %U -- "$pasta") != "$SUDO_USER" ]]; then
-            chown -R -- "$SUDO_USER:" "$pasta"
-            msg "$pasta passa a ser de $SUDO_USER"
-        fi
-    done
-elif [[ $(stat -c %U -- "$ini") == root ]] &&
-    getent passwd | awk -F: '$3 >= 1000 && $3 < 65534 { c = 1 } END { exit !c }'; then
-    msg "só o root lê Config.ini: para o terminal rodar numa conta comum, rode esta preparação com sudo a partir dela"
+# An earlier set-up gave the file to the operator's account: that account keeps reading it, through the group.
+dono_ini=$(stat -c %U -- "$ini")
+if [[ $dono_ini != root && $dono_ini != "$operador" ]] && id -u -- "$dono_ini" >/dev/null 2>&1; then
+    por_no_grupo "$dono_ini"
 fi
-msg "a senha do banco fica em $ini, [FIREBIRD] Senha (lida só por $(stat -c %U -- "$ini"))"
+# Set by root, read by the group's accounts (the terminal reads it, never writes it), hidden from every other.
+chown -- "root:$grupo" "$ini"
+chmod 640 -- "$ini"
+if ini_garantir "$ini" BASECAD Server localhost; then msg "Config.ini: [BASECAD] Server acrescentado"; fi
+if ini_garantir "$ini" BASECAD Database "$dbdir/telvo_cad.fdb"; then
+    msg "Config.ini: [BASECAD] Database acrescentado"
+fi
 
-# --- sysdba password ----------------------------------------------------------------
+# --- passwords ------------------------------------------------------------------------
 export ISC_USER=SYSDBA
+# Debian's record of the sysdba password, used by its own maintenance (dpkg-reconfigure): kept in step with
+# the server whenever the set-up changes the password, so that a later change still finds the current one.
+arq_sysdba=/etc/firebird/3.0/SYSDBA.password
+# Only the machine's own Windows folder speaks for the server's password. Another one (PREVENDA_WINDIR: a test
+# world, a second folder) takes the password the server has and never changes it, so that it cannot lock the
+# machine's install out.
+pasta_padrao=/var/lib/prevenda
+pasta_da_maquina=0
+[[ $windir == "$pasta_padrao" ]] && pasta_da_maquina=1
 
 # Runs isql-fb with the SQL given on stdin and the password in ISC_PASSWORD;
 # the password never goes on a command line.
@@ -203,29 +187,83 @@ descartavel=$dbdir/.descartavel_$$.fdb
 trap 'rm -f -- "$descartavel"' EXIT
 
 senha_funciona() {
+    [[ -n $1 ]] || return 1
     local sql="create database 'localhost:$descartavel'; drop database;"
     echo "$sql" | isql_com_senha "$1" >/dev/null 2>&1
 }
 
-if senha_funciona "$senha"; then
-    msg "senha do sysdba confere com Config.ini"
+# [FIREBIRD] Senha is the password of Telvo's databases; [FIREBIRD] SenhaLocal, when present, that of this
+# machine's server. Without SenhaLocal (an install made before it, or Telvo on this same server) Senha serves both.
+senha=$(ini_ler "$ini" FIREBIRD Senha) || senha=
+servidor_cad=$(ini_ler "$ini" BASECAD Server) || servidor_cad=
+telvo_aqui=0
+servidor_local "$servidor_cad" && telvo_aqui=1
+if senha_local=$(ini_ler "$ini" FIREBIRD SenhaLocal); then
+    [[ -n $senha_local ]] ||
+        falha "[FIREBIRD] SenhaLocal está vazia em $ini (apague a linha para usar [FIREBIRD] Senha)"
+    chave_local=SenhaLocal
+elif [[ -n $senha ]]; then
+    senha_local=$senha
+    chave_local=Senha
 else
-    msg "trocando a senha do sysdba do servidor Firebird (vale para todos os bancos deste servidor)"
-    arq_pacote=/etc/firebird/3.0/SYSDBA.password
-    [[ -r $arq_pacote ]] || falha "a senha de Config.ini não funciona e $arq_pacote não existe"
-    senha_pacote=$(sed -n 's/^[[:space:]]*ISC_PASSWORD=//p' "$arq_pacote" | tail -n 1)
-    senha_pacote=${senha_pacote%\"}
-    senha_pacote=${senha_pacote#\"}
-    [[ -n $senha_pacote ]] || falha "$arq_pacote não traz ISC_PASSWORD"
+    # No password for this machine's server yet. One key when Telvo's databases are on this same server.
+    chave_local=SenhaLocal
+    [[ $telvo_aqui -eq 1 ]] && chave_local=Senha
+    if [[ $pasta_da_maquina -eq 1 ]]; then
+        senha_local=$(senha_gerar) || falha "não foi possível gerar uma senha (/dev/urandom)"
+        msg "senha nova gerada para o servidor Firebird deste computador, em [FIREBIRD] $chave_local"
+    else
+        senha_local=
+        ini_maquina=$pasta_padrao/Config.ini
+        for candidata in "$(ini_ler "$ini_maquina" FIREBIRD SenhaLocal 2>/dev/null)" \
+            "$(ini_ler "$ini_maquina" FIREBIRD Senha 2>/dev/null)" "$(sysdba_ler "$arq_sysdba")"; do
+            if senha_funciona "$candidata"; then
+                senha_local=$candidata
+                break
+            fi
+        done
+        [[ -n $senha_local ]] ||
+            falha "o servidor Firebird deste computador não aceita a senha de $ini_maquina nem a de $arq_sysdba; ponha em [FIREBIRD] $chave_local de $ini a senha atual do sysdba"
+        msg "$windir não é a pasta do sistema ($pasta_padrao): usa a senha que o servidor já tem, sem trocá-la"
+    fi
+    # Written before the server changes: a run stopped in between finds the old password in $arq_sysdba.
+    ini_definir "$ini" FIREBIRD "$chave_local" "$senha_local"
+    [[ $chave_local == Senha ]] && senha=$senha_local
+fi
+msg "a senha do servidor deste computador fica em $ini, [FIREBIRD] $chave_local (lida só pelo root e pelo grupo $grupo)"
+if [[ $telvo_aqui -eq 1 ]]; then
+    msg "o catálogo do Telvo ([BASECAD] Server) está neste mesmo servidor: a mesma senha, [FIREBIRD] $chave_local, vale para os dois"
+elif [[ -z $senha ]]; then
+    msg "falta [FIREBIRD] Senha em $ini: a senha dos bancos do Telvo em $servidor_cad (definida pela loja)"
+fi
+
+# --- sysdba password ----------------------------------------------------------------
+if senha_funciona "$senha_local"; then
+    msg "senha do sysdba confere com [FIREBIRD] $chave_local"
+    # An earlier set-up changed the password and left Debian's record behind.
+    if [[ $pasta_da_maquina -eq 1 && -d $(dirname -- "$arq_sysdba") &&
+        $(sysdba_ler "$arq_sysdba") != "$senha_local" ]]; then
+        sysdba_gravar "$arq_sysdba" "$senha_local"
+        msg "$arq_sysdba atualizado com a senha atual do sysdba"
+    fi
+else
+    [[ $pasta_da_maquina -eq 1 ]] ||
+        falha "o servidor Firebird recusa a senha de [FIREBIRD] $chave_local de $ini; $windir não é a pasta do sistema ($pasta_padrao) e não troca a senha do servidor: ponha ali a senha atual do sysdba"
+    # Only from the password Debian recorded: a server whose password nobody here knows is never touched.
+    senha_pacote=$(sysdba_ler "$arq_sysdba")
+    senha_funciona "$senha_pacote" ||
+        falha "o servidor Firebird recusa a senha de [FIREBIRD] $chave_local e a de $arq_sysdba; ponha em [FIREBIRD] $chave_local ($ini) a senha atual do sysdba deste servidor (ou redefina-a com 'sudo dpkg-reconfigure firebird3.0-server') e rode de novo"
+    msg "trocando a senha do sysdba do servidor Firebird deste computador para a de [FIREBIRD] $chave_local (vale para todos os bancos deste servidor)"
     {
         echo "create database 'localhost:$descartavel';"
-        echo "alter user sysdba password $(sql_texto "$senha");"
+        echo "alter user sysdba password $(sql_texto "$senha_local");"
         echo "commit;"
         echo "drop database;"
     } | isql_com_senha "$senha_pacote" >/dev/null 2>&1 ||
-        falha "não foi possível trocar a senha do sysdba: nem a senha de Config.ini nem a de $arq_pacote são aceitas"
-    senha_funciona "$senha" || falha "a senha nova do sysdba não foi aceita pelo servidor"
-    msg "senha do sysdba trocada: agora é a de $ini, [FIREBIRD] Senha (a de $arq_pacote deixou de valer)"
+        falha "não foi possível trocar a senha do sysdba (a de $arq_sysdba continua valendo)"
+    sysdba_gravar "$arq_sysdba" "$senha_local"
+    senha_funciona "$senha_local" || falha "a senha nova do sysdba não foi aceita pelo servidor"
+    msg "senha do sysdba trocada: agora é a de [FIREBIRD] $chave_local, também guardada em $arq_sysdba"
 fi
 
 # --- databases -------------------------------------------------------------------------
@@ -236,7 +274,7 @@ criar_se_falta() {
         msg "$(basename -- "$destino") já existe"
     else
         msg "criando $(basename -- "$destino")"
-        ISC_PASSWORD=$senha "$criar_banco" "$destino" "$charset" "$@"
+        ISC_PASSWORD=$senha_local "$criar_banco" "$destino" "$charset" "$@"
     fi
 }
 
@@ -251,7 +289,7 @@ criar_se_falta "$dbdir/telvo_srv.fdb" WIN1252 "$raiz/db/telvo_srv.sql"
     echo "update config set PATHTELVOSERVER = $(sql_texto "$dbdir/telvo_srv.fdb")"
     echo "  where PATHTELVOSERVER is null or trim(PATHTELVOSERVER) = '';"
     echo "commit;"
-} | isql_com_senha "$senha" "localhost:$dbdir/BD.FDB" >/dev/null ||
+} | isql_com_senha "$senha_local" "localhost:$dbdir/BD.FDB" >/dev/null ||
     falha "não foi possível gravar o servidor Telvo em BD.FDB"
 
 # Key P opens the list of sales waiting for export (function 890), in a local database made before that list
@@ -261,7 +299,7 @@ criar_se_falta "$dbdir/telvo_srv.fdb" WIN1252 "$raiz/db/telvo_srv.sql"
     echo "  and (FUNCAOTECLA is null or trim(FUNCAOTECLA) = '')"
     echo "  and not exists(select 1 from teclas t where trim(t.FUNCAOTECLA) = '890');"
     echo "commit;"
-} | isql_com_senha "$senha" "localhost:$dbdir/BD.FDB" >/dev/null ||
+} | isql_com_senha "$senha_local" "localhost:$dbdir/BD.FDB" >/dev/null ||
     falha "não foi possível ligar a tecla P às vendas pendentes em BD.FDB"
 
 # The closing report's counted cash and its index of a shift's sales, in a local database made before they
@@ -279,11 +317,11 @@ criar_se_falta "$dbdir/telvo_srv.fdb" WIN1252 "$raiz/db/telvo_srv.sql"
     echo "end^"
     echo "set term ;^"
     echo "commit;"
-} | isql_com_senha "$senha" "localhost:$dbdir/BD.FDB" >/dev/null ||
+} | isql_com_senha "$senha_local" "localhost:$dbdir/BD.FDB" >/dev/null ||
     falha "não foi possível criar a tabela contagemcaixa ou o índice IX_VENDAS_IDCAIXA em BD.FDB"
 
 # Schema changes of the local database since it was first made, applied in place without losing a row.
-ISC_PASSWORD=$senha bash "$raiz/scripts/migrar_local.sh" "localhost:$dbdir/BD.FDB" ||
+ISC_PASSWORD=$senha_local bash "$raiz/scripts/migrar_local.sh" "localhost:$dbdir/BD.FDB" ||
     falha "não foi possível atualizar a estrutura de BD.FDB"
 
 # --- closing report ----------------------------------------------------------------------
@@ -309,14 +347,10 @@ else
         msg "$relatorio_exe executa $programa_relatorio"
     fi
 fi
-# Every report is saved here, by the account that runs the terminal.
-relatorios=$windir/Relatorios
-if [[ ! -d $relatorios ]]; then
-    mkdir -p -- "$relatorios"
-    if [[ -n ${SUDO_USER:-} && $SUDO_USER != root ]] && id -u -- "$SUDO_USER" >/dev/null 2>&1; then
-        chown -- "$SUDO_USER:" "$relatorios"
-    fi
-    msg "relatórios salvos em $relatorios"
+if [[ ${#novos_membros[@]} -gt 0 ]]; then
+    msg "ATENÇÃO: ${novos_membros[*]} só passa a valer como membro do grupo $grupo no próximo login: saia da sessão e entre de novo antes de abrir o prevenda"
+elif [[ -z $operador ]] && [[ -z $(getent group "$grupo" | cut -d: -f4) ]] &&
+    getent passwd | awk -F: '$3 >= 1000 && $3 < 65534 { c = 1 } END { exit !c }'; then
+    msg "nenhuma conta está no grupo $grupo: rode 'sudo prevenda-setup' a partir da conta do operador (ou usermod -a -G $grupo <conta>)"
 fi
-
 msg "pronto"

@@ -338,8 +338,17 @@ void TstPacote::preparacaoInstalada() {
                  qPrintable(primeira.texto));
         QVERIFY(QFileInfo::exists(windir + QStringLiteral("/DB/") + QLatin1String(banco)));
     }
-    QCOMPARE(QFileInfo(windir + QStringLiteral("/Config.ini")).permissions() & 0x0077,
-             QFileDevice::Permissions());
+    // The passwords are root's, read by the group whose accounts run the terminal and by no other account;
+    // what the terminal writes is the group's and closed to others.
+    const QFileInfo ini(windir + QStringLiteral("/Config.ini"));
+    QCOMPARE(ini.group(), QStringLiteral("prevenda"));
+    QCOMPARE(ini.permissions() & 0x0037, QFileDevice::Permissions());
+    for (const char* pasta : {"log", "Relatorios"}) {
+        const QFileInfo p(windir + QLatin1Char('/') + QLatin1String(pasta));
+        QVERIFY2(p.isDir() && p.group() == QLatin1String("prevenda"), pasta);
+        QCOMPARE(p.permissions() & 0x0077,
+                 QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    }
 
     // Again: nothing made twice.
     const Saida segunda = rodar(setup, {}, ambienteSemTela(windir));
