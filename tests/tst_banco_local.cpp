@@ -114,6 +114,9 @@ void TstBancoLocal::teclasComBancoFora_data() {
                                        << "" << 0 << 0;
     QTest::newRow("F10 sangria") << int(Qt::Key_F10) << "" << false << "TfrmSuprimento"
                                  << "" << 0 << 0;
+    // The export's own answer once the local database is back: no sale of this shift waits for it.
+    QTest::newRow("F11 exporta a última venda") << int(Qt::Key_F11) << "" << false << ""
+                                                << "Ultima Venda Já Foi Exportada" << 0 << 0;
     QTest::newRow("F12 fechamento") << int(Qt::Key_F12) << "" << false << ""
                                     << "Executar o Fechamento do Caixa?" << 0 << 0;
     QTest::newRow("C configuração") << 0 << "c" << false << "TfrmConfig"
