@@ -1,4 +1,5 @@
 #include "data/uDM.h"
+#include "data/uFuncao.h"
 #include "data/uMoeda.h"
 #include "data/uSql.h"
 #include "register/uCaixa.h"
@@ -20,6 +21,7 @@ class TstNucleoCaixa : public QObject {
     void abertura_data();
     void abertura();
     void fechamento();
+    void statusSoDepoisDeLido();
 };
 
 namespace {
@@ -193,6 +195,30 @@ void TstNucleoCaixa::fechamento() {
     QVERIFY(fechado.has_value());
     QCOMPARE(fechado->id, id);
     QVERIFY(fechado->fechamento.has_value());
+}
+
+// A register whose status could not be read (the database away from the start) is known as unread, not as
+// closed, until a read succeeds; the probe of the local database follows the server out and back.
+void TstNucleoCaixa::statusSoDepoisDeLido() {
+    AmbienteTeste amb;
+    AmbienteTeste::abrirCaixa();
+    Caixa c(DM->DbvConnection);
+    QVERIFY(!c.statusLido());
+    amb.desligar(QStringLiteral("BD.FDB"));
+    QVERIFY(!bancoLocalDisponivel());
+    QVERIFY(!c.verificar());
+    QVERIFY(!c.statusLido());
+    amb.religar(QStringLiteral("BD.FDB"));
+    QVERIFY(bancoLocalDisponivel());
+    QVERIFY(c.verificar());
+    QVERIFY(c.statusLido());
+    QCOMPARE(c.status(), StatusCaixa::Aberto);
+    // A later failure keeps what was read.
+    amb.desligar(QStringLiteral("BD.FDB"));
+    QVERIFY(!c.verificar());
+    amb.religar(QStringLiteral("BD.FDB"));
+    QVERIFY(c.statusLido());
+    QCOMPARE(c.status(), StatusCaixa::Aberto);
 }
 
 QTEST_GUILESS_MAIN(TstNucleoCaixa)
