@@ -1,5 +1,6 @@
 #include "data/uConexao.h"
 #include "data/uDM.h"
+#include "data/uDMimport.h"
 #include "data/uMoeda.h"
 #include "data/uSql.h"
 #include "sale/uCatalogo.h"
@@ -8,8 +9,12 @@
 #include "tests/support/Valores.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QtTest>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <sys/types.h>
 #include <thread>
 
 // Money out equals money in: what each payment applies to the sale, the change, and the covering payment and
@@ -27,6 +32,9 @@ class TstNucleoTroco : public QObject {
     void finalizacaoRecusadaNaoGravaOPagamento();
     void respostaPerdidaNaoGravaDuasVezes();
     void conexaoCaiDuranteOPagamento();
+    // On demand (scripts/varredura_morte.sh), skipped otherwise.
+    void morteDuranteOPagamento();
+    void filhoDaVarredura();
 };
 
 namespace {
@@ -384,6 +392,116 @@ void TstNucleoTroco::conexaoCaiDuranteOPagamento() {
     qInfo("quedas durante o Enter: %d, finalizadas na primeira: %d, refeitas: %d", durante,
           finalizadasNaPrimeira, refeitas);
     QVERIFY(durante > 0);
+}
+
+// The terminal killed (SIGKILL) 0, 1, 2 ... 40 ms after the paying Enter of 50,00 in cash on a sale of 40,80
+// with 10,00 already paid by card: after each kill the sale is either finished with all of it or open with
+// only the card, and the terminal started again finishes it with the change of 19,20.
+void TstNucleoTroco::morteDuranteOPagamento() {
+    if (qEnvironmentVariableIsEmpty("PREVENDA_VARREDURA_MORTE"))
+        QSKIP("sob demanda: scripts/varredura_morte.sh");
+    AmbienteTeste amb;
+    const int ultimo = qEnvironmentVariableIsSet("PREVENDA_VARREDURA_MS")
+                           ? qEnvironmentVariableIntValue("PREVENDA_VARREDURA_MS")
+                           : 40;
+    int antesDoCommit = 0, depoisDoCommit = 0, terminouAntes = 0, enterDeNovo = 0;
+    QStringList porPasso;
+    for (int ms = 0; ms <= ultimo; ++ms) {
+        int id;
+        {
+            VendaAtual v;
+            id = venderLinhas(v, {"27.90", "12.90"});
+            QVERIFY(v.iniciarPagamento());
+            v.escolherForma(forma(3));
+            QCOMPARE(v.registrarPagamento(m("10")), VendaAtual::ResultadoPagamento::Parcial);
+        }
+        QProcess filho;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.remove(QStringLiteral("PREVENDA_VARREDURA_MORTE"));
+        ambiente.insert(QStringLiteral("PREVENDA_FILHO_MORTE"), QStringLiteral("1"));
+        filho.setProcessEnvironment(ambiente);
+        filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("filhoDaVarredura")});
+        QVERIFY(filho.waitForStarted());
+        QByteArray saida;
+        QElapsedTimer espera;
+        espera.start();
+        while (!saida.contains("@@enter") && espera.elapsed() < 15000 && filho.state() == QProcess::Running) {
+            filho.waitForReadyRead(50);
+            saida += filho.readAllStandardOutput();
+        }
+        QVERIFY2(saida.contains("@@enter"), saida.constData());
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        const qint64 pid = filho.processId();
+        ::kill(pid_t(pid), SIGKILL);
+        QVERIFY(filho.waitForFinished(5000));
+        saida += filho.readAllStandardOutput();
+        if (saida.contains("@@fim")) ++terminouAntes;
+        // A commit the server took before the kill may still be running: what stays is known once the killed
+        // session is gone from the server.
+        const QString sessao =
+            QStringLiteral("select count(*) from mon$attachments where mon$remote_pid = ") +
+            Sql::inteiro(pid);
+        for (espera.restart(); AmbienteTeste::valorLocal(sessao).toInt() > 0 && espera.elapsed() < 10000;)
+            QTest::qWait(5);
+
+        const QString depois = situacao(id);
+        if (depois.startsWith('F')) {
+            ++depoisDoCommit;
+        } else {
+            ++antesDoCommit;
+            QCOMPARE(depois, QStringLiteral("A|null|null"));
+            QCOMPARE(gravados(id), QStringList{"3|10.00|10.00"});
+        }
+        porPasso << depois.left(1);
+        // Started again: the open sale resumes and the same payment finishes it.
+        VendaAtual v;
+        QVERIFY(v.retomar());
+        if (depois.startsWith('A')) {
+            QCOMPARE(v.idVenda(), id);
+            QVERIFY(v.iniciarPagamento());
+            QCOMPARE(v.faltaPagar(), m("30.80"));
+            v.escolherForma(forma(1));
+            VendaAtual::ResultadoPagamento r = v.registrarPagamento(m("50"));
+            // The server may still hold the killed session's locks for a moment: the operator presses Enter
+            // again.
+            for (int vez = 0; vez < 50 && r != VendaAtual::ResultadoPagamento::Cobriu; ++vez) {
+                ++enterDeNovo;
+                QTest::qWait(100);
+                r = v.registrarPagamento(m("50"));
+            }
+            QCOMPARE(r, VendaAtual::ResultadoPagamento::Cobriu);
+            QCOMPARE(v.troco(), m("19.20"));
+        } else {
+            QVERIFY(!v.temVendaAberta());
+        }
+        QCOMPARE(situacao(id), QStringLiteral("F|40.80|19.20"));
+        QCOMPARE(gravados(id), (QStringList{"1|50.00|30.80", "3|10.00|10.00"}));
+        conferirFinalizada(id);
+        v.reiniciar();
+    }
+    qInfo("mortes: %d; venda aberta só com o cartão: %d; venda finalizada inteira: %d; o Enter terminou "
+          "antes da "
+          "morte: %d; Enter repetido depois: %d; por ms: %s",
+          ultimo + 1, antesDoCommit, depoisDoCommit, terminouAntes, enterDeNovo,
+          qPrintable(porPasso.join(QString())));
+}
+
+// The terminal of the sweep: resumes the open sale and pays it in cash, saying when the Enter starts.
+void TstNucleoTroco::filhoDaVarredura() {
+    if (qEnvironmentVariableIsEmpty("PREVENDA_FILHO_MORTE")) QSKIP("só como processo da varredura");
+    DM = new TDM;
+    DMImp = new TDMImp;
+    DM->DataModuleCreate();
+    DMImp->DataModuleCreate();
+    VendaAtual v;
+    QVERIFY(v.retomar());
+    QVERIFY(v.iniciarPagamento());
+    v.escolherForma(forma(1));
+    std::fputs("@@enter\n", stdout);
+    std::fflush(stdout);
+    const VendaAtual::ResultadoPagamento r = v.registrarPagamento(m("50"));
+    std::fputs(r == VendaAtual::ResultadoPagamento::Cobriu ? "@@fim\n" : "@@falhou\n", stdout);
+    std::fflush(stdout);
 }
 
 QTEST_GUILESS_MAIN(TstNucleoTroco)
