@@ -329,8 +329,10 @@ bool Conexao::sondarServidor(const QString& senha, QString* erro) {
     }
     const QString texto = Firebird::textoStatus(status);
     if (Firebird::contem(status, isc_login) || Firebird::contem(status, isc_login_error)) {
-        *erro = QStringLiteral("O servidor %1 recusou a senha do banco ([FIREBIRD] Senha em %2): %3")
-                    .arg(m_servidor, Plataforma::configWindows(), texto);
+        QString chave;
+        Plataforma::senhaDoServidor(m_servidor, &chave);
+        *erro = QStringLiteral("O servidor %1 recusou a senha do banco ([FIREBIRD] %2 em %3): %4")
+                    .arg(m_servidor, chave, Plataforma::configWindows(), texto);
         QMutexLocker trava(&g_travaRecusas);
         g_recusas.insert(chaveServidor(m_servidor), {resumo(senha), *erro});
     } else if (Firebird::contem(status, isc_connect_reject)) {
@@ -352,12 +354,19 @@ bool Conexao::tentarConectar(QString* erro) {
     QString motivo;
     QSqlDatabase d = db();
     if (d.isOpen()) return true;
-    const QString senha = Plataforma::senhaBanco();
+    QString chave;
+    const QString senha = Plataforma::senhaDoServidor(m_servidor, &chave);
     if (m_servidor.isEmpty() || m_banco.isEmpty()) {
-        motivo = QStringLiteral("Servidor ou banco de dados não configurado");
+        // Before the set-up ran, Config.ini names no catalogue: say what to run.
+        const QString falta = Plataforma::faltaPreparacao();
+        motivo = QStringLiteral("Servidor ou banco de dados não configurado: ") +
+                 (falta.isEmpty() ? QStringLiteral("rode sudo prevenda-setup") : falta);
     } else if (senha.isEmpty()) {
-        motivo = QStringLiteral("Senha do banco não definida ([FIREBIRD] Senha em %1)")
-                     .arg(Plataforma::configWindows());
+        const QString falta = Plataforma::faltaPreparacao();
+        motivo = QStringLiteral("Senha do banco não definida (%1)")
+                     .arg(falta.isEmpty() ? QStringLiteral("[FIREBIRD] %1 em %2: rode sudo prevenda-setup")
+                                                .arg(chave, Plataforma::configWindows())
+                                          : falta);
     } else if (!senhaJaRecusada(m_servidor, senha, &motivo) && portaResponde(&motivo) &&
                sondarServidor(senha, &motivo)) {
         QString host;
@@ -377,8 +386,10 @@ bool Conexao::tentarConectar(QString* erro) {
         }
         motivo = d.lastError().text();
     }
-    const QString texto =
-        QStringLiteral("Não foi possível conectar ao banco %1 em %2: %3").arg(m_banco, m_servidor, motivo);
+    const QString texto = m_banco.isEmpty() && m_servidor.isEmpty()
+                              ? QStringLiteral("Não foi possível conectar ao banco: %1").arg(motivo)
+                              : QStringLiteral("Não foi possível conectar ao banco %1 em %2: %3")
+                                    .arg(m_banco, m_servidor, motivo);
     registrarFalhaConexao(texto);
     if (erro) *erro = texto;
     return false;

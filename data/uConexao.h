@@ -25,7 +25,8 @@ class Conexao {
     Conexao(const Conexao&) = delete;
     Conexao& operator=(const Conexao&) = delete;
 
-    // Server may be "host" or "host/port"; the password is the [FIREBIRD] Senha setting.
+    // Server may be "host" or "host/port"; the password is [FIREBIRD] SenhaLocal for this machine's server
+    // when set, [FIREBIRD] Senha otherwise (Plataforma::senhaDoServidor).
     void definir(const QString& servidor, const QString& banco);
     QString servidor() const { return m_servidor; }
     QString banco() const { return m_banco; }

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <grp.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -27,6 +28,26 @@
 #include <vector>
 
 namespace {
+
+// A connection to the Firebird server on localhost, on whichever of its addresses it listens (IPv4 or IPv6),
+// as the client library connects; -1 when none answers.
+int conectarServidorLocal() {
+    addrinfo dica{};
+    dica.ai_family = AF_UNSPEC;
+    dica.ai_socktype = SOCK_STREAM;
+    addrinfo* lista = nullptr;
+    if (::getaddrinfo("localhost", "3050", &dica, &lista) != 0) return -1;
+    int s = -1;
+    for (const addrinfo* a = lista; a && s < 0; a = a->ai_next) {
+        s = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (s >= 0 && ::connect(s, a->ai_addr, a->ai_addrlen) != 0) {
+            ::close(s);
+            s = -1;
+        }
+    }
+    ::freeaddrinfo(lista);
+    return s;
+}
 
 // Fails the running case once, with the reason; later failures of the same case add nothing.
 void falhar(const QString& motivo) {
@@ -114,9 +135,10 @@ QString AmbienteTeste::senha() {
     static QString s;
     if (s.isEmpty()) {
         s = qEnvironmentVariable("PREVENDA_SENHA_TESTE");
-        if (s.isEmpty())
-            Ini::ler(QStringLiteral("/var/lib/prevenda/Config.ini"), QStringLiteral("FIREBIRD"),
-                     QStringLiteral("Senha"), &s);
+        // The password of this machine's server, as the set-up left it: its own when it has one.
+        const QString ini = QStringLiteral("/var/lib/prevenda/Config.ini");
+        if (s.isEmpty()) Ini::ler(ini, QStringLiteral("FIREBIRD"), QStringLiteral("SenhaLocal"), &s);
+        if (s.isEmpty()) Ini::ler(ini, QStringLiteral("FIREBIRD"), QStringLiteral("Senha"), &s);
     }
     return s;
 }
@@ -413,16 +435,11 @@ void Intermediario::rodar() {
         if (fds[1].revents & POLLIN) {
             const int c = ::accept4(m_escuta, nullptr, nullptr, SOCK_CLOEXEC);
             if (c >= 0) {
-                sockaddr_in a{};
-                a.sin_family = AF_INET;
-                a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-                a.sin_port = htons(3050);
-                const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                if (s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+                const int s = conectarServidorLocal();
+                if (s >= 0) {
                     pares.push_back({c, s});
                     ++m_aceitas;
                 } else {
-                    if (s >= 0) ::close(s);
                     ::close(c);
                 }
             }

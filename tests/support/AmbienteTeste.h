@@ -74,7 +74,7 @@ class PortaSilenciosa {
     quint16 m_porta = 0;
 };
 
-// A relay on loopback in front of the Firebird server (127.0.0.1:3050), to inject its faults: derrubar()
+// A relay on loopback in front of the Firebird server (localhost:3050), to inject its faults: derrubar()
 // closes every relayed connection as a restart of the server process would, congelar() stops relaying
 // bytes (a server that hangs) while the connections stay up.
 class Intermediario {
