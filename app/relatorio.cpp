@@ -34,6 +34,8 @@ const char* const ajuda =
     "  --texto            escreve o relatório em texto na saída padrão e termina, sem janela\n"
     "  --layout L         a4 ou 80mm (padrão: [RELATORIO] Layout do Config.ini)\n"
     "  --captura ARQUIVO  grava uma imagem PNG da janela e termina\n"
+    "  --version          mostra a versão e termina\n"
+    "  -h, --help         mostra esta ajuda e termina\n"
     "\n"
     "Todo relatório também é salvo em PDF na pasta Relatorios da pasta do Windows.\n"
     "Saída: 0 feito, 1 relatório não gerado, 2 opção ou valor inválido.\n";
@@ -47,6 +49,7 @@ struct Opcoes {
     std::optional<LayoutRelatorio> layout;
     QString captura;
     bool ajuda = false;
+    bool versao = false;
 };
 
 // Reads argv; an error text for anything not understood.
@@ -94,6 +97,8 @@ bool lerOpcoes(const QStringList& args, Opcoes* o, QString* erro) {
         } else if (a == QLatin1String("-h") || a == QLatin1String("--help") ||
                    a == QLatin1String("--ajuda")) {
             o->ajuda = true;
+        } else if (a == QLatin1String("--version")) {
+            o->versao = true;
         } else {
             *erro = QStringLiteral("Opção desconhecida: %1.").arg(a);
             return false;
@@ -128,6 +133,10 @@ int main(int argc, char** argv) {
     }
     if (opcoes.ajuda) {
         saida << ajuda;
+        return 0;
+    }
+    if (opcoes.versao) {
+        saida << "relatorio " PREVENDA_VERSAO "\n";
         return 0;
     }
     const bool janela = opcoes.pdf.isEmpty() && !opcoes.texto && opcoes.captura.isEmpty();

@@ -26,6 +26,19 @@ class TstPacote : public QObject {
     void dependencias();
     void dependenciasExistem();
     void bibliotecasVemDasDependencias();
+    void essenciaisSoComVersao();
+    void semTela_data();
+    void semTela();
+    void versaoEmTodaParte_data();
+    void versaoEmTodaParte();
+    void paginasDeManual_data();
+    void paginasDeManual();
+    void icones_data();
+    void icones();
+    void validadores_data();
+    void validadores();
+    void lintian();
+    void protecoesDosProgramas();
     void capturasDoProgramaDesempacotado();
     void relatorioDesempacotado();
     void preparacaoInstalada();
@@ -33,9 +46,10 @@ class TstPacote : public QObject {
   private:
     QTemporaryDir m_temp;
     QString m_pacote;
-    QString m_raiz;                 // the unpacked package
-    QMap<QString, QString> m_modos; // path in the package -> mode and owner, as dpkg-deb -c lists them
-    QStringList m_dependencias;     // names in Depends, without versions
+    QString m_raiz;                   // the unpacked package
+    QMap<QString, QString> m_modos;   // path in the package -> mode and owner, as dpkg-deb -c lists them
+    QStringList m_dependencias;       // names in Depends, without versions
+    QMap<QString, QString> m_versoes; // name in Depends -> its version condition, "" when it has none
 };
 
 namespace {
@@ -84,25 +98,51 @@ QStringList capturar(const QString& programa, const QString& windir, const QStri
     return gravadas;
 }
 
+const int tamanhosIcone[] = {16, 32, 48, 64, 128, 256};
+
+// A program run as on a machine without a display: a window there would abort the program.
+QProcessEnvironment ambienteSemDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(v));
+    return env;
+}
+
+// The text of a gzip file; empty when it cannot be read.
+QString lerGzip(const QString& arquivo) {
+    const Saida s = rodar(QStringLiteral("gzip"), {QStringLiteral("-dc"), arquivo});
+    return s.codigo == 0 ? s.texto : QString();
+}
+
 // Each file the package must hold, and whether it is a program.
 QMap<QString, bool> arquivosPrevistos() {
     QMap<QString, bool> arquivos{
         {QStringLiteral("usr/bin/prevenda"), true},
 #ifdef PREVENDA_COM_RELATORIO
         {QStringLiteral("usr/bin/relatorio"), true},
+        {QStringLiteral("usr/share/man/man1/relatorio.1.gz"), false},
 #endif
-        {QStringLiteral("usr/bin/prevenda-setup"), true},
+        {QStringLiteral("usr/sbin/prevenda-setup"), true},
+        {QStringLiteral("usr/share/man/man1/prevenda.1.gz"), false},
+        {QStringLiteral("usr/share/man/man8/prevenda-setup.8.gz"), false},
+        {QStringLiteral("usr/share/doc/prevenda/copyright"), false},
+        {QStringLiteral("usr/share/doc/prevenda/changelog.gz"), false},
         {QStringLiteral("usr/share/applications/prevenda.desktop"), false},
+        {QStringLiteral("usr/share/metainfo/" PREVENDA_APPSTREAM_ID ".metainfo.xml"), false},
         {QStringLiteral("usr/share/icons/hicolor/scalable/apps/prevenda.svg"), false},
     };
+    for (const int n : tamanhosIcone)
+        arquivos.insert(QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/prevenda.png").arg(n), false);
     // Every SQL file and set-up script of the source, so that a new one cannot be left out of the package;
-    // the scripts that build from a checkout stay out.
+    // the scripts that build or test from a checkout stay out.
     const QDir db(QStringLiteral(PREVENDA_FONTE "/db"));
     for (const QString& sql : db.entryList({QStringLiteral("*.sql")}, QDir::Files))
         arquivos.insert(QStringLiteral("usr/share/prevenda/db/") + sql, false);
     const QDir scripts(QStringLiteral(PREVENDA_FONTE "/scripts"));
     for (const QString& sh : scripts.entryList({QStringLiteral("*.sh")}, QDir::Files))
-        if (sh != QLatin1String("run.sh") && sh != QLatin1String("test.sh"))
+        if (!QStringList{QStringLiteral("run.sh"), QStringLiteral("test.sh"),
+                         QStringLiteral("testar_instalacao.sh"), QStringLiteral("varredura_morte.sh")}
+                 .contains(sh))
             arquivos.insert(QStringLiteral("usr/share/prevenda/scripts/") + sh, true);
     return arquivos;
 }
@@ -162,10 +202,12 @@ void TstPacote::initTestCase() {
 
     const Saida depende = rodar(dpkgDeb, {QStringLiteral("-f"), m_pacote, QStringLiteral("Depends")});
     QVERIFY2(depende.codigo == 0, qPrintable(depende.texto));
-    for (QString d : depende.texto.split(',', Qt::SkipEmptyParts)) {
-        d = d.section('(', 0, 0).trimmed();
+    for (const QString& item : depende.texto.split(',', Qt::SkipEmptyParts)) {
+        const QString d = item.section('(', 0, 0).trimmed();
         QVERIFY2(!d.contains('|'), "alternativas não são esperadas");
         m_dependencias << d;
+        m_versoes.insert(d, item.contains('(') ? item.section('(', 1).section(')', 0, 0).simplified()
+                                               : QString());
     }
 
     m_raiz = m_temp.filePath(QStringLiteral("raiz"));
@@ -217,20 +259,37 @@ void TstPacote::entradaDoMenu() {
 
 void TstPacote::dependencias_data() {
     QTest::addColumn<QString>("pacote");
-    QTest::newRow("driver Firebird do Qt") << "libqt6sql6-ibase";
-    QTest::newRow("imagens SVG") << "libqt6svg6";
-    QTest::newRow("impressão") << "libqt6printsupport6";
-    QTest::newRow("janelas no X11") << "qt6-qpa-plugins";
-    QTest::newRow("cliente Firebird") << "libfbclient2";
-    QTest::newRow("servidor Firebird") << "firebird3.0-server";
-    QTest::newRow("isql e gfix") << "firebird3.0-utils";
-    QTest::newRow("fonte da janela") << "fonts-roboto";
-    QTest::newRow("fonte da pesquisa") << "fonts-comic-neue";
+    QTest::addColumn<QString>("versao"); // the condition Depends must carry; empty: any or none
+    const QString qt = QStringLiteral(">= " QT_VERSION_STR);
+    // Loaded by Qt, never linked: a plug-in of an older Qt is refused at run time.
+    QTest::newRow("driver Firebird do Qt") << "libqt6sql6-ibase" << qt;
+    QTest::newRow("imagens SVG") << "libqt6svg6" << qt;
+    QTest::newRow("janelas no X11") << "qt6-qpa-plugins" << qt;
+    // Linked: the version comes from the symbols the programs use.
+    QTest::newRow("impressão") << "libqt6printsupport6"
+                               << ">=";
+    QTest::newRow("núcleo do Qt") << "libqt6core6"
+                                  << ">=";
+    QTest::newRow("cliente Firebird") << "libfbclient2"
+                                      << ">=";
+    QTest::newRow("servidor Firebird") << "firebird3.0-server"
+                                       << ">= 3.0";
+    QTest::newRow("isql e gfix") << "firebird3.0-utils"
+                                 << ">= 3.0";
+    QTest::newRow("grupo do terminal") << "passwd"
+                                       << "";
+    QTest::newRow("fonte da janela") << "fonts-roboto"
+                                     << "";
+    QTest::newRow("fonte da pesquisa") << "fonts-comic-neue"
+                                       << "";
 }
 
 void TstPacote::dependencias() {
     QFETCH(QString, pacote);
+    QFETCH(QString, versao);
     QVERIFY2(m_dependencias.contains(pacote), qPrintable(m_dependencias.join(", ")));
+    QVERIFY2(versao.isEmpty() || m_versoes.value(pacote).startsWith(versao),
+             qPrintable(pacote + ' ' + m_versoes.value(pacote)));
 }
 
 void TstPacote::dependenciasExistem() {
@@ -278,6 +337,203 @@ void TstPacote::bibliotecasVemDasDependencias() {
         QVERIFY2(coberta,
                  qPrintable(b + QStringLiteral(" vem de um pacote fora de Depends: ") + pacotes.join(", ")));
     }
+}
+
+void TstPacote::essenciaisSoComVersao() {
+    // An essential package is always there: naming it without a version says nothing, and Debian refuses it.
+    const Saida s = rodar(QStringLiteral("dpkg-query"),
+                          QStringList{QStringLiteral("-W"), QStringLiteral("-f=${Package} ${Essential}\\n")} +
+                              m_dependencias);
+    for (const QString& l : s.texto.split('\n', Qt::SkipEmptyParts))
+        if (l.endsWith(QLatin1String(" yes"))) {
+            const QString nome = l.section(' ', 0, 0);
+            QVERIFY2(!m_versoes.value(nome).isEmpty(),
+                     qPrintable(QStringLiteral("essencial sem versão: ") + nome));
+        }
+}
+
+void TstPacote::semTela_data() {
+    QTest::addColumn<QString>("programa");
+    QTest::addColumn<QString>("opcao");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("prevenda --version") << "usr/bin/prevenda"
+                                        << "--version"
+                                        << "prevenda " PREVENDA_VERSAO "\n";
+    // The help lists what the program really takes.
+    QTest::newRow("prevenda --help") << "usr/bin/prevenda"
+                                     << "--help"
+                                     << "--capturas PASTA";
+    QTest::newRow("prevenda -h") << "usr/bin/prevenda"
+                                 << "-h"
+                                 << "--version";
+#ifdef PREVENDA_COM_RELATORIO
+    QTest::newRow("relatorio --version") << "usr/bin/relatorio"
+                                         << "--version"
+                                         << "relatorio " PREVENDA_VERSAO "\n";
+    QTest::newRow("relatorio --help") << "usr/bin/relatorio"
+                                      << "--help"
+                                      << "--caixa N";
+#endif
+}
+
+void TstPacote::semTela() {
+    QFETCH(QString, programa);
+    QFETCH(QString, opcao);
+    QFETCH(QString, esperado);
+    const Saida s = rodar(m_raiz + '/' + programa, {opcao}, ambienteSemDisplay());
+    QVERIFY2(s.codigo == 0, qPrintable(QStringLiteral("saída %1:\n%2").arg(s.codigo).arg(s.texto)));
+    if (esperado.endsWith('\n'))
+        QCOMPARE(s.texto, esperado);
+    else
+        QVERIFY2(s.texto.contains(esperado), qPrintable(s.texto));
+}
+
+void TstPacote::versaoEmTodaParte_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("padrao"); // captures the version
+    const Saida campo =
+        rodar(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_pacote, QStringLiteral("Version")});
+    QTest::newRow("pacote") << campo.texto << "^(\\S+)\\n$";
+    QTest::newRow("changelog") << lerGzip(m_raiz + QStringLiteral("/usr/share/doc/prevenda/changelog.gz"))
+                               << "^prevenda \\(([^)]+)\\)";
+    QFile appstream(m_raiz + QStringLiteral("/usr/share/metainfo/" PREVENDA_APPSTREAM_ID ".metainfo.xml"));
+    QTest::newRow("AppStream") << (appstream.open(QIODevice::ReadOnly)
+                                       ? QString::fromUtf8(appstream.readAll())
+                                       : QString())
+                               << "<release version=\"([^\"]+)\"";
+    QTest::newRow("manual") << lerGzip(m_raiz + QStringLiteral("/usr/share/man/man1/prevenda.1.gz"))
+                            << "^\\.TH \\S+ 1 \"[^\"]+\" \"prevenda ([^\"]+)\"";
+}
+
+void TstPacote::versaoEmTodaParte() {
+    QFETCH(QString, texto);
+    QFETCH(QString, padrao);
+    const auto m = QRegularExpression(padrao, QRegularExpression::MultilineOption).match(texto);
+    QVERIFY2(m.hasMatch(), qPrintable(texto.left(300)));
+    QCOMPARE(m.captured(1), QStringLiteral(PREVENDA_VERSAO));
+}
+
+void TstPacote::paginasDeManual_data() {
+    QTest::addColumn<QString>("pagina");
+    QTest::addColumn<QString>("programa"); // whose --help lists the options the page must document
+    QTest::newRow("prevenda") << "usr/share/man/man1/prevenda.1.gz"
+                              << "usr/bin/prevenda";
+#ifdef PREVENDA_COM_RELATORIO
+    QTest::newRow("relatorio") << "usr/share/man/man1/relatorio.1.gz"
+                               << "usr/bin/relatorio";
+#endif
+    QTest::newRow("prevenda-setup") << "usr/share/man/man8/prevenda-setup.8.gz"
+                                    << "";
+}
+
+void TstPacote::paginasDeManual() {
+    QFETCH(QString, pagina);
+    QFETCH(QString, programa);
+    // gzip -9n: no name and no time in the header (the same bytes on every build), best compression.
+    QFile arquivo(m_raiz + '/' + pagina);
+    QVERIFY(arquivo.open(QIODevice::ReadOnly));
+    const QByteArray cabecalho = arquivo.read(10);
+    QCOMPARE(cabecalho.left(3), QByteArray("\x1f\x8b\x08"));
+    QCOMPARE(cabecalho.at(3) & 0x08, 0); // FNAME
+    QCOMPARE(cabecalho.mid(4, 4), QByteArray(4, '\0'));
+    QCOMPARE(int(cabecalho.at(8)), 2);
+
+    const QString texto = lerGzip(arquivo.fileName());
+    const QString nome = QFileInfo(pagina).completeBaseName().section('.', 0, 0);
+    const QString secao = QFileInfo(pagina).completeBaseName().section('.', 1);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\.TH \\S+ ") + secao + ' ', QRegularExpression::MultilineOption)
+            .match(texto)
+            .hasMatch(),
+        qPrintable(texto.left(200)));
+    QVERIFY2(texto.contains(QStringLiteral(".SH NOME\n") + QString(nome).replace('-', QLatin1String("\\-")) +
+                            QStringLiteral(" \\- ")),
+             qPrintable(texto.left(300)));
+    if (programa.isEmpty()) return;
+    const Saida ajuda = rodar(m_raiz + '/' + programa, {QStringLiteral("--help")}, ambienteSemDisplay());
+    static const QRegularExpression opcao(QStringLiteral("(?<![\\w-])--[a-z]+"));
+    QStringList faltando;
+    for (auto it = opcao.globalMatch(ajuda.texto); it.hasNext();) {
+        const QString o = it.next().captured();
+        if (!texto.contains(QString(o).replace('-', QLatin1String("\\-")))) faltando << o;
+    }
+    QVERIFY2(faltando.isEmpty(), qPrintable(QStringLiteral("fora do manual: ") + faltando.join(' ')));
+}
+
+void TstPacote::icones_data() {
+    QTest::addColumn<int>("tamanho");
+    for (const int n : tamanhosIcone)
+        QTest::newRow(qPrintable(QStringLiteral("%1x%1").arg(n))) << n;
+}
+
+void TstPacote::icones() {
+    QFETCH(int, tamanho);
+    const QImage imagem(m_raiz +
+                        QStringLiteral("/usr/share/icons/hicolor/%1x%1/apps/prevenda.png").arg(tamanho));
+    QCOMPARE(imagem.size(), QSize(tamanho, tamanho));
+    // Drawn, not blank: the middle of the picture is opaque.
+    QCOMPARE(qAlpha(imagem.pixel(tamanho / 2, tamanho / 2)), 255);
+}
+
+void TstPacote::validadores_data() {
+    QTest::addColumn<QString>("programa");
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<QString>("arquivo");
+    QTest::newRow("entrada do menu") << "desktop-file-validate" << QStringList()
+                                     << "usr/share/applications/prevenda.desktop";
+    QTest::newRow("AppStream") << "appstreamcli"
+                               << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net")}
+                               << "usr/share/metainfo/" PREVENDA_APPSTREAM_ID ".metainfo.xml";
+}
+
+void TstPacote::validadores() {
+    QFETCH(QString, programa);
+    QFETCH(QStringList, argumentos);
+    QFETCH(QString, arquivo);
+    if (QStandardPaths::findExecutable(programa).isEmpty())
+        QSKIP(qPrintable(QStringLiteral("sem ") + programa));
+    const Saida s = rodar(programa, argumentos << m_raiz + '/' + arquivo);
+    QVERIFY2(s.codigo == 0, qPrintable(s.texto));
+    // desktop-file-validate says nothing when all is well; appstreamcli marks warnings and errors W: and E:.
+    static const QRegularExpression queixa(QStringLiteral("(^|\\n)(E|W): |: (error|warning): "));
+    QVERIFY2(!s.texto.contains(queixa), qPrintable(s.texto));
+}
+
+void TstPacote::lintian() {
+    if (QStandardPaths::findExecutable(QStringLiteral("lintian")).isEmpty()) QSKIP("sem lintian");
+    const Saida s = rodar(QStringLiteral("lintian"),
+                          {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), m_pacote});
+    QStringList queixas;
+    for (const QString& l : s.texto.split('\n'))
+        if (l.startsWith(QLatin1String("E: ")) || l.startsWith(QLatin1String("W: "))) queixas << l;
+    QVERIFY2(queixas.isEmpty(), qPrintable(queixas.join('\n')));
+    QVERIFY2(s.codigo == 0, qPrintable(s.texto));
+}
+
+void TstPacote::protecoesDosProgramas() {
+    // This file is compiled with the flags of the whole tree: checked functions wherever the optimiser runs
+    // (a binary where no call can be checked shows no trace of them), stack canaries.
+#if defined(__OPTIMIZE__) && (!defined(_FORTIFY_SOURCE) || _FORTIFY_SOURCE < 2)
+    QFAIL("compilado com otimização e sem _FORTIFY_SOURCE=2");
+#endif
+#if !defined(__SSP_STRONG__) && !defined(__SSP_ALL__)
+    QFAIL("compilado sem -fstack-protector-strong");
+#endif
+    if (QStandardPaths::findExecutable(QStringLiteral("hardening-check")).isEmpty())
+        QSKIP("sem hardening-check");
+    QStringList programas{m_raiz + QStringLiteral("/usr/bin/prevenda")};
+#ifdef PREVENDA_COM_RELATORIO
+    programas << m_raiz + QStringLiteral("/usr/bin/relatorio");
+#endif
+    // Control-flow protection is not asked of the compiler, and fortify was checked above.
+    const Saida s =
+        rodar(QStringLiteral("hardening-check"),
+              QStringList{QStringLiteral("--nocfprotection"), QStringLiteral("--nofortify")} + programas);
+    QVERIFY2(s.codigo == 0, qPrintable(s.texto));
+    for (const char* protecao :
+         {"Position Independent Executable", "Stack protected", "Read-only relocations", "Immediate binding"})
+        QVERIFY2(s.texto.count(QLatin1String(protecao) + QLatin1String(": yes")) == programas.size(),
+                 qPrintable(s.texto));
 }
 
 void TstPacote::capturasDoProgramaDesempacotado() {
@@ -328,7 +584,7 @@ void TstPacote::preparacaoInstalada() {
         QVERIFY(ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         ini.write(QStringLiteral("[FIREBIRD]\nSenha=%1\n").arg(AmbienteTeste::senha()).toUtf8());
     }
-    const QString setup = m_raiz + QStringLiteral("/usr/bin/prevenda-setup");
+    const QString setup = m_raiz + QStringLiteral("/usr/sbin/prevenda-setup");
     const Saida primeira = rodar(setup, {}, ambienteSemTela(windir));
     QVERIFY2(primeira.codigo == 0, qPrintable(primeira.texto));
     QVERIFY2(!primeira.texto.contains(AmbienteTeste::senha()), "a preparação mostrou a senha");

@@ -109,7 +109,7 @@ void TstPrincipal::inicioTerminaNaConsultaDePreco() {
     QVERIFY(uiDe(w)->MultiView1->isHidden());
     QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(w.size(), QSize(1024, 700));
-    QCOMPARE(uiDe(w)->lbversao->text(), QStringLiteral("versão 1.0.0.12"));
+    QCOMPARE(uiDe(w)->lbversao->text(), QStringLiteral("versão " PREVENDA_VERSAO));
     // Nothing went wrong, so nothing was shown.
     QTest::qWait(50);
     QCOMPARE(Mensagem::textos(), QStringList());
