@@ -157,6 +157,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent)
       m_catalogo(std::make_unique<Catalogo>(DMImp->FDConnection1)) {
     registrarRecursos();
     ui->setupUi(this);
+    ui->lbversao->setText(QStringLiteral("versão " PREVENDA_VERSAO));
     frmPrincipal = this;
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(1024, 700);
