@@ -37,21 +37,20 @@ TAplicacao::~TAplicacao() {
 
 bool TAplicacao::travarInstancia() {
     g_instancia = std::make_unique<Instancia>();
+    QString texto;
     switch (g_instancia->travar()) {
     case Instancia::Resultado::Obtida:
         return true;
     case Instancia::Resultado::SemTrava:
-        // A folder the operator cannot write to must not keep the terminal from selling.
-        QTextStream(stderr) << "prevenda: " << g_instancia->erro() << Qt::endl;
-        Log::registrar(Log::Categoria::Programa,
-                       QStringLiteral("sem trava de terminal único: ") + g_instancia->erro());
-        return true;
+        texto = g_instancia->erro();
+        Log::registrar(Log::Categoria::Programa, QStringLiteral("sem trava de terminal único: ") + texto);
+        break;
     case Instancia::Resultado::OutraAberta:
+        texto = Instancia::mensagemOutraAberta();
+        Log::registrar(Log::Categoria::Programa, QStringLiteral("segunda cópia recusada: ") + texto);
         break;
     }
-    const QString texto = Instancia::mensagemOutraAberta();
     QTextStream(stderr) << texto << Qt::endl;
-    Log::registrar(Log::Categoria::Programa, QStringLiteral("segunda cópia recusada: ") + texto);
     const QString plataforma = platformName();
     if (plataforma != QLatin1String("offscreen") && plataforma != QLatin1String("minimal"))
         Mensagem::informa(texto, Mensagem::Tipo::Aviso);

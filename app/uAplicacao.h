@@ -15,8 +15,9 @@ class TAplicacao : public QApplication {
     bool notify(QObject* receptor, QEvent* evento) override;
     // Shows an error's text through the message service.
     static void mostrarErro(const QString& texto);
-    // Takes the one-terminal lock of the Windows folder. False when another copy holds it: the operator
-    // has been told (stderr, and a message box when there is a screen) and the program must end.
+    // Takes the one-terminal lock of the Windows folder. False when another copy holds it or the lock cannot
+    // be written: the operator has been told why (stderr, and a message box when there is a screen) and the
+    // program must end.
     bool travarInstancia();
     Encerramento* encerramento() const { return m_encerramento; }
 

@@ -1,11 +1,12 @@
 #include "app/uInicio.h"
 
 #include "app/uAplicacao.h"
-#include "ui/uMensagem.h"
 #include "data/uDM.h"
 #include "data/uDMimport.h"
 #include "data/uDmServer.h"
 #include "data/uErro.h"
+#include "data/uLog.h"
+#include "ui/uMensagem.h"
 #include "windows/uPrincipal.h"
 
 #include <QAbstractEventDispatcher>
@@ -126,6 +127,10 @@ int executarPrograma(int argc, char** argv) {
         // The window reports a database it cannot reach by itself, once it is up.
         TfrmPrincipal principal;
         principal.show();
+        // A log that cannot be written (a folder of another account, a full disk) is said once, over the
+        // window; stderr has had it from the log itself.
+        if (const QString falha = Log::falhaGravacao(); !falha.isEmpty())
+            QTimer::singleShot(0, &principal, [falha] { Mensagem::informa(falha, Mensagem::Tipo::Aviso); });
         // Start-up timed from outside (bench/medir_inicio.sh): PREVENDA_PRONTO=<ms> prints a line once the
         // price-check field has the focus and the event loop is about to wait, then quits <ms> later.
         if (qEnvironmentVariableIsSet("PREVENDA_PRONTO"))

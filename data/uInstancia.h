@@ -14,7 +14,8 @@ class Instancia {
     Instancia(const Instancia&) = delete;
     Instancia& operator=(const Instancia&) = delete;
 
-    // Takes the lock without waiting. SemTrava: the lock file cannot be written (see erro()).
+    // Takes the lock without waiting. SemTrava: the lock file cannot be written; erro() says why and what to
+    // do, and the terminal must not open, since nothing would keep a second copy off the same sale.
     Resultado travar();
     QString arquivo() const { return m_arquivo; }
     QString erro() const { return m_erro; }

@@ -1,5 +1,6 @@
 #include "data/uLog.h"
 
+#include "data/uGravacao.h"
 #include "data/uPlataforma.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QSqlError>
+#include <QTextStream>
 
 namespace {
 
@@ -21,6 +23,11 @@ struct Estado {
     QString config;
     QDateTime configAlterado;
     QString senha;
+    // Set while lines cannot be written: what the operator is told, since when, and how many were lost.
+    QString falha;
+    QDateTime falhaDesde;
+    QString falhaCaminho;
+    int perdidas = 0;
 };
 
 Estado& estado() {
@@ -74,14 +81,51 @@ bool abrir(Estado& e, const QString& caminho) {
     e.arquivo.close();
     const QString pasta = QFileInfo(caminho).path();
     if (!QDir(pasta).exists()) {
-        if (!QDir().mkpath(pasta)) return false;
+        // Only the log's own folder: a Windows folder that is missing is the set-up's to make.
+        if (!QDir().mkdir(pasta)) return false;
         QFile::setPermissions(pasta,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     e.arquivo.setFileName(caminho);
-    if (!e.arquivo.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    // Unbuffered: a full disk shows in the write that meets it, not in a later flush.
+    if (!e.arquivo.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
     e.arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
+}
+
+QString textoFalha(const QString& caminho) {
+    const Gravacao::Motivo m = Gravacao::diagnosticar(caminho, true);
+    return QStringLiteral(
+               "Não foi possível gravar o log %1: %2. O prevenda funciona, mas sem registro do que "
+               "acontece. %3")
+        .arg(caminho, m.causa, m.oQueFazer);
+}
+
+// One line on stderr when the log stops being written, not one per lost line.
+void marcarFalha(Estado& e, const QString& caminho) {
+    e.arquivo.close();
+    ++e.perdidas;
+    if (!e.falha.isEmpty()) return;
+    e.falha = textoFalha(caminho);
+    e.falhaCaminho = caminho;
+    e.falhaDesde = QDateTime::currentDateTime();
+    QTextStream(stderr) << "prevenda: " << e.falha << Qt::endl;
+}
+
+QByteArray linhaDe(Log::Categoria categoria, const QString& corpo) {
+    return (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+            QStringLiteral(" [") + nomeCategoria(categoria) + QStringLiteral("] ") + corpo +
+            QLatin1Char('\n'))
+        .toUtf8();
+}
+
+bool gravar(Estado& e, const QString& caminho, const QByteArray& linha) {
+    if (!abrir(e, caminho)) return false;
+    if (e.arquivo.size() > 0 && e.arquivo.size() + linha.size() > e.limite) {
+        rotacionar(e, caminho);
+        if (!abrir(e, caminho)) return false;
+    }
+    return e.arquivo.write(linha) == linha.size();
 }
 
 QString moeda(Moeda m) {
@@ -112,19 +156,34 @@ void registrar(Categoria categoria, const QString& texto) {
     corpo.replace(QLatin1Char('\r'), QStringLiteral(" | "));
     const QString& senha = senhaAtual(e);
     if (!senha.isEmpty()) corpo.replace(senha, QStringLiteral("********"));
-    const QByteArray linha =
-        (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-         QStringLiteral(" [") + nomeCategoria(categoria) + QStringLiteral("] ") + corpo + QLatin1Char('\n'))
-            .toUtf8();
+    const QByteArray linha = linhaDe(categoria, corpo);
 
     const QString caminho = arquivo();
-    if (!abrir(e, caminho)) return;
-    if (e.arquivo.size() > 0 && e.arquivo.size() + linha.size() > e.limite) {
-        rotacionar(e, caminho);
-        if (!abrir(e, caminho)) return;
+    // Another Windows folder: its log owes nothing to the one that failed.
+    if (!e.falha.isEmpty() && e.falhaCaminho != caminho) {
+        e.falha.clear();
+        e.perdidas = 0;
     }
-    e.arquivo.write(linha);
-    e.arquivo.flush();
+    if (!e.falha.isEmpty()) {
+        // Written again: the gap is said in the log itself, before the line that found it writable.
+        const QByteArray lacuna = linhaDe(
+            Categoria::Programa, QStringLiteral("log sem gravação desde %1: %2 linha(s) perdida(s)")
+                                     .arg(e.falhaDesde.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                     .arg(e.perdidas));
+        if (!gravar(e, caminho, lacuna)) {
+            marcarFalha(e, caminho);
+            return;
+        }
+        e.falha.clear();
+        e.perdidas = 0;
+    }
+    if (!gravar(e, caminho, linha)) marcarFalha(e, caminho);
+}
+
+QString falhaGravacao() {
+    Estado& e = estado();
+    QMutexLocker trava(&e.trava);
+    return e.falha;
 }
 
 void programaIniciado(const QString& programa) {

@@ -7,9 +7,10 @@
 class QSqlError;
 
 // The terminal's log: <windir>/log/prevenda.log, one line per event ("2024-05-31 14:02:11.482 [VENDA] ..."),
-// rotated into prevenda.log.1 … .N once a file reaches its size. Safe from any thread; a log that cannot be
-// written is dropped without disturbing the caller. No line ever holds the database password: it is masked
-// wherever it would appear.
+// rotated into prevenda.log.1 … .N once a file reaches its size. Safe from any thread; a line that cannot be
+// written never disturbs the caller: stderr is told once when the log stops being written (falhaGravacao()
+// says why until it is written again), and the next line written says how many were lost. No line ever holds
+// the database password: it is masked wherever it would appear.
 namespace Log {
 
 enum class Categoria { Programa, Funcao, Venda, Exportacao, Banco, Conexao };
@@ -38,6 +39,9 @@ void exportacaoFalhou(int idVenda, const QString& motivo);
 void erroBanco(const QString& conexao, const QSqlError& erro, const QString& sql = {});
 void conexaoPerdida(const QString& conexao, const QString& motivo);
 void conexaoRestabelecida(const QString& conexao);
+
+// Empty while lines are written; else why the last one was not and what to do, in Portuguese.
+QString falhaGravacao();
 
 // Where the log is written for the current Windows folder.
 QString arquivo();

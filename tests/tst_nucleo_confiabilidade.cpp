@@ -4,13 +4,17 @@
 #include "data/uLog.h"
 #include "data/uPlataforma.h"
 #include "tests/support/AmbienteTeste.h"
+#include "tests/support/DiscoPequeno.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QtTest>
+#include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 // Bounded server work and what the terminal leaves behind: connections and statements that give up in
 // time, a lost connection taken up again, a refused password reported at once, the log, the one-terminal
@@ -34,6 +38,9 @@ class TstConfiabilidade : public QObject {
     void logDosEventos();
     void logRotacionaSemMisturarLinhas();
 
+    void logSemGravacao_data();
+    void logSemGravacao();
+    void umTerminalPorPasta_data();
     void umTerminalPorPasta();
 };
 
@@ -48,6 +55,71 @@ void trocarSenha(const AmbienteTeste& amb, const QString& senha) {
     QFile ini(amb.pasta() + "/Config.ini");
     QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ini.write(QStringLiteral("[FIREBIRD]\nSenha=%1\n").arg(senha).toUtf8());
+}
+
+// What the process writes on stderr while it lives.
+class SaidaDeErro {
+  public:
+    SaidaDeErro() {
+        if (!m_arquivo.open()) return;
+        std::fflush(stderr);
+        m_original = ::dup(STDERR_FILENO);
+        ::dup2(m_arquivo.handle(), STDERR_FILENO);
+    }
+    ~SaidaDeErro() { restaurar(); }
+    QString texto() {
+        restaurar();
+        m_arquivo.seek(0);
+        return QString::fromUtf8(m_arquivo.readAll());
+    }
+
+  private:
+    void restaurar() {
+        if (m_original < 0) return;
+        std::fflush(stderr);
+        ::dup2(m_original, STDERR_FILENO);
+        ::close(m_original);
+        m_original = -1;
+    }
+    QTemporaryFile m_arquivo;
+    int m_original = -1;
+};
+
+// How a folder the terminal writes in is left unwritable, and undone again.
+struct Estrago {
+    QString pasta;
+    std::unique_ptr<DiscoPequeno> disco;
+
+    // False: the case needs root (a file system of its own).
+    bool fazer(const QString& como) {
+        if (como == QLatin1String("arquivo")) {
+            QFile f(pasta);
+            return f.open(QIODevice::WriteOnly);
+        }
+        if (como == QLatin1String("inexistente")) return true;
+        disco = std::make_unique<DiscoPequeno>(pasta);
+        if (!disco->montado()) return false;
+        return como == QLatin1String("cheio") ? disco->encher() : disco->somenteLeitura(true);
+    }
+    void desfazer(const QString& como) {
+        if (como == QLatin1String("arquivo"))
+            QVERIFY(QFile::remove(pasta) && QDir().mkpath(pasta));
+        else if (como == QLatin1String("cheio"))
+            QVERIFY(disco->esvaziar());
+        else if (como == QLatin1String("somente leitura"))
+            QVERIFY(disco->somenteLeitura(false));
+        else
+            QVERIFY(QDir().mkpath(pasta));
+    }
+};
+
+void linhasDeEstrago() {
+    QTest::addColumn<QString>("como");
+    QTest::addColumn<QStringList>("motivo");
+    QTest::newRow("arquivo no lugar da pasta")
+        << "arquivo" << QStringList{"não é uma pasta", "Rode 'sudo prevenda-setup' na conta do operador."};
+    QTest::newRow("disco somente leitura") << "somente leitura" << QStringList{"somente para leitura"};
+    QTest::newRow("disco cheio") << "cheio" << QStringList{"está cheio", "Libere espaço no disco"};
 }
 
 } // namespace
@@ -367,13 +439,88 @@ void TstConfiabilidade::logRotacionaSemMisturarLinhas() {
 
 // The lock of a Windows folder: a second holder is refused until the first lets go; a lock file left by a
 // process that no longer runs does not count.
-void TstConfiabilidade::umTerminalPorPasta() {
+void TstConfiabilidade::logSemGravacao_data() {
+    linhasDeEstrago();
+}
+
+// A log that cannot be written never stops the caller, is said once on stderr and by falhaGravacao() with its
+// cause, and once written again says what it missed.
+void TstConfiabilidade::logSemGravacao() {
+    QFETCH(QString, como);
+    QFETCH(QStringList, motivo);
     AmbienteTeste amb;
     QVERIFY(amb.pronto());
+    Log::registrar(Log::Categoria::Programa, QStringLiteral("antes"));
+    QVERIFY(lerLog().contains(QStringLiteral("antes")));
+    const QString pastaLog = QFileInfo(Log::arquivo()).path();
+    if (como == QLatin1String("arquivo")) QVERIFY(QDir(pastaLog).removeRecursively());
+    Estrago estrago{pastaLog, {}};
+    if (!estrago.fazer(como)) QSKIP("um sistema de arquivos próprio precisa de root (mount tmpfs)");
+
+    SaidaDeErro erro;
+    for (const char* linha : {"perdida um", "perdida dois", "perdida três"})
+        Log::registrar(Log::Categoria::Venda, QString::fromUtf8(linha));
+    const QString falha = Log::falhaGravacao();
+    QVERIFY2(falha.startsWith(QStringLiteral("Não foi possível gravar o log ") + Log::arquivo() +
+                              QStringLiteral(": ")),
+             qPrintable(falha));
+    for (const QString& m : motivo)
+        QVERIFY2(falha.contains(m), qPrintable(falha));
+    const QString stderrTexto = erro.texto();
+    QCOMPARE(stderrTexto.count(QStringLiteral("Não foi possível gravar o log")), 1);
+    QVERIFY2(stderrTexto.contains(falha), qPrintable(stderrTexto));
+
+    estrago.desfazer(como);
+    Log::registrar(Log::Categoria::Programa, QStringLiteral("de volta"));
+    QCOMPARE(Log::falhaGravacao(), QString());
+    const QString log = lerLog();
+    QVERIFY2(!log.contains(QStringLiteral("perdida um")), qPrintable(log));
+    const int lacuna = log.indexOf(QStringLiteral("[PROGRAMA] log sem gravação desde "));
+    QVERIFY2(lacuna >= 0 && log.indexOf(QStringLiteral("3 linha(s) perdida(s)"), lacuna) > lacuna &&
+                 log.indexOf(QStringLiteral("de volta"), lacuna) > lacuna,
+             qPrintable(log));
+}
+
+void TstConfiabilidade::umTerminalPorPasta_data() {
+    linhasDeEstrago();
+    QTest::newRow("gravável") << "" << QStringList{};
+    QTest::newRow("pasta que não existe")
+        << "inexistente" << QStringList{"não existe", "Rode 'sudo prevenda-setup' na conta do operador."};
+}
+
+// One lock per folder, released with its holder; a folder where no lock can be made is refused with why and
+// what to do, never passed over.
+void TstConfiabilidade::umTerminalPorPasta() {
+    QFETCH(QString, como);
+    QFETCH(QStringList, motivo);
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    if (!como.isEmpty()) {
+        Estrago estrago{QDir(amb.pasta()).filePath(QStringLiteral("terminal")), {}};
+        if (!estrago.fazer(como)) QSKIP("um sistema de arquivos próprio precisa de root (mount tmpfs)");
+        {
+            Instancia recusada(estrago.pasta);
+            QCOMPARE(recusada.travar(), Instancia::Resultado::SemTrava);
+            const QString erro = recusada.erro();
+            QVERIFY2(erro.startsWith(QStringLiteral("Não foi possível criar a trava ") + recusada.arquivo() +
+                                     QStringLiteral(": ")),
+                     qPrintable(erro));
+            for (const QString& m : motivo)
+                QVERIFY2(erro.contains(m), qPrintable(erro));
+            QVERIFY(!QFile::exists(recusada.arquivo()));
+        }
+        estrago.desfazer(como);
+        Instancia depois(estrago.pasta);
+        QCOMPARE(depois.travar(), Instancia::Resultado::Obtida);
+        QVERIFY(QFileInfo(depois.arquivo()).size() > 0);
+        return;
+    }
     {
         Instancia primeira;
         QCOMPARE(primeira.travar(), Instancia::Resultado::Obtida);
         QCOMPARE(primeira.arquivo(), amb.pasta() + QStringLiteral("/prevenda.lock"));
+        // Another account of the machine does not read it.
+        QCOMPARE(QFile::permissions(primeira.arquivo()) & 0x0007, QFileDevice::Permissions());
         Instancia segunda;
         QCOMPARE(segunda.travar(), Instancia::Resultado::OutraAberta);
         Instancia outraPasta(amb.pastaPrograma());

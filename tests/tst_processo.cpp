@@ -3,14 +3,17 @@
 #include "data/uLog.h"
 #include "data/uSql.h"
 #include "tests/support/AmbienteTeste.h"
+#include "tests/support/DiscoPequeno.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
 #include <memory>
+#include <pwd.h>
 
 // The terminal as a process, started offscreen on a test's Windows folder: stops on signals, one copy per
 // folder, start-up with a refused password.
@@ -23,6 +26,9 @@ class TstProcesso : public QObject {
     void segundaCopiaRecusada();
     void copiaMortaNaoBloqueia();
     void senhaRecusadaNaoAtrasaInicio();
+    void semTravaNaoAbre_data();
+    void semTravaNaoAbre();
+    void logSemGravacaoAvisaUmaVez();
 };
 
 namespace {
@@ -39,14 +45,31 @@ int contar(const QString& trecho) {
 
 const QString emOperacao = QStringLiteral("[PROGRAMA] em operação");
 
-std::unique_ptr<QProcess> iniciar(const AmbienteTeste& amb) {
+QString grupoDe(const QString& conta) {
+    const passwd* pw = ::getpwnam(conta.toLocal8Bit().constData());
+    return pw ? QString::number(pw->pw_gid) : conta;
+}
+
+// conta: another account to run it as (through setpriv), else this one.
+std::unique_ptr<QProcess> iniciarEm(const QString& windir, const QStringList& args = {},
+                                    const QString& conta = {}) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PREVENDA_WINDIR"), amb.pasta());
+    env.insert(QStringLiteral("PREVENDA_WINDIR"), windir);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p->setProcessEnvironment(env);
-    p->start(programa(), {});
+    if (conta.isEmpty())
+        p->start(programa(), args);
+    else
+        p->start(QStringLiteral("setpriv"),
+                 QStringList{QStringLiteral("--reuid=") + conta, QStringLiteral("--regid=") + grupoDe(conta),
+                             QStringLiteral("--clear-groups"), programa()} +
+                     args);
     return p;
+}
+
+std::unique_ptr<QProcess> iniciar(const AmbienteTeste& amb) {
+    return iniciarEm(amb.pasta());
 }
 
 // Until the event loop of the n-th start runs.
@@ -181,6 +204,86 @@ void TstProcesso::senhaRecusadaNaoAtrasaInicio() {
     QVERIFY(encerrarCom(*p, SIGTERM) < 2000);
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
+}
+
+void TstProcesso::semTravaNaoAbre_data() {
+    QTest::addColumn<QString>("como");
+    QTest::addColumn<QString>("motivo");
+    QTest::newRow("pasta que não existe") << "inexistente"
+                                          << "não existe";
+    QTest::newRow("pasta de root, terminal de outra conta") << "outra conta"
+                                                            << "não tem permissão de escrita";
+    QTest::newRow("disco somente leitura") << "somente leitura"
+                                           << "somente para leitura";
+}
+
+// Without its lock nothing would keep a second copy off the same sale: the terminal does not open, and says
+// why and what to do.
+void TstProcesso::semTravaNaoAbre() {
+    QFETCH(QString, como);
+    QFETCH(QString, motivo);
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    QTemporaryDir pasta; // this one readable by every account, as an installed Windows folder is
+    QVERIFY(pasta.isValid());
+    QString windir = pasta.path();
+    QString conta;
+    std::unique_ptr<DiscoPequeno> disco;
+    if (como == QLatin1String("inexistente")) {
+        windir += QStringLiteral("/nao-criada");
+    } else if (como == QLatin1String("outra conta")) {
+        if (::geteuid() != 0) QSKIP("rodar como outra conta precisa de root");
+        QVERIFY(QFile::setPermissions(windir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup));
+        conta = QStringLiteral("nobody");
+    } else {
+        disco = std::make_unique<DiscoPequeno>(windir);
+        if (!disco->montado() || !disco->somenteLeitura(true))
+            QSKIP("um disco somente leitura precisa de root (mount tmpfs)");
+    }
+
+    auto p = iniciarEm(windir, {}, conta);
+    QVERIFY(p->waitForFinished(15000));
+    const QString erro = QString::fromUtf8(p->readAllStandardError());
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p->exitCode() != 0, qPrintable(erro));
+    const QString trava = windir + QStringLiteral("/prevenda.lock");
+    QVERIFY2(erro.contains(QStringLiteral("Não foi possível criar a trava ") + trava + QStringLiteral(": ")),
+             qPrintable(erro));
+    QVERIFY2(erro.contains(motivo), qPrintable(erro));
+    if (como != QLatin1String("somente leitura"))
+        QVERIFY2(erro.contains(QStringLiteral("Rode 'sudo prevenda-setup' na conta do operador.")),
+                 qPrintable(erro));
+    QVERIFY(!QFile::exists(trava));
+    // The terminal's own Windows folder was never touched: it had no lock to work under.
+    QCOMPARE(contar(emOperacao), 0);
+}
+
+// A log that cannot be written does not keep the terminal from selling: it says so once on screen and once on
+// stderr, and opens.
+void TstProcesso::logSemGravacaoAvisaUmaVez() {
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    const QString pastaLog = QFileInfo(Log::arquivo()).path();
+    QDir(pastaLog).removeRecursively();
+    {
+        QFile noLugar(pastaLog); // where the folder should be
+        QVERIFY(noLugar.open(QIODevice::WriteOnly));
+    }
+    QTemporaryDir capturas;
+    auto p = iniciarEm(amb.pasta(), {QStringLiteral("--capturas"), capturas.path()});
+    QVERIFY(p->waitForFinished(60000));
+    const QString saida = QString::fromUtf8(p->readAllStandardOutput());
+    const QString erro = QString::fromUtf8(p->readAllStandardError());
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p->exitCode() == 0, qPrintable(saida + erro));
+    const QString aviso = QStringLiteral("Não foi possível gravar o log ") + Log::arquivo();
+    QCOMPARE(saida.count(QStringLiteral("mensagem: ") + aviso), 1);
+    QCOMPARE(erro.count(aviso), 1);
+    QVERIFY2(saida.contains(QStringLiteral("não é uma pasta")), qPrintable(saida));
+    QVERIFY(QFile::exists(QDir(capturas.path()).filePath(QStringLiteral("captura-venda.png"))));
 }
 
 QTEST_GUILESS_MAIN(TstProcesso)
