@@ -17,6 +17,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -115,9 +116,12 @@ bool gravar(const QString& arquivo, const QVector<ConsumoGravado>& consumos) {
     // full disk QSaveFile reports success for an empty file.
     const QByteArray destino = QFile::encodeName(arquivo);
     const QByteArray temporario = destino + ".novo";
-    const int fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A leftover of another account (a run as root) could not be reopened: a new file in its place.
+    ::unlink(temporario.constData());
+    const int fd = ::open(temporario.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
     if (fd < 0) return false;
-    bool ok = true;
+    // The terminal's group (any operator of this machine) may take over; other accounts never read it.
+    bool ok = ::fchmod(fd, 0660) == 0;
     for (qsizetype feito = 0; ok && feito < dados.size();) {
         const ssize_t n = ::write(fd, dados.constData() + feito, size_t(dados.size() - feito));
         if (n > 0)

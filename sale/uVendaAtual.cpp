@@ -84,18 +84,36 @@ bool VendaAtual::retomar() {
     return true;
 }
 
-bool VendaAtual::cancelarVendaPendente() {
+bool VendaAtual::cancelarVendaPendente(QString* estornos) {
     TDataset& venda = *m_lig.venda;
     if (!venda.ativo()) venda.abrir();
     if (!venda.ativo() || venda.vazio()) return false;
     const qint64 id = venda.inteiro(QStringLiteral("VENDAID"));
+    // Read before the cancel: the operator must know which card payments to give back.
+    QVector<PagamentoGravado> todos, cartoes;
+    const bool lidos = lerPagamentos(id, &todos);
+    for (const PagamentoGravado& p : todos)
+        if (p.cartao) cartoes.append(p);
     if (!m_lig.local->executar(QStringLiteral("update vendas set STATUSVENDA = 'C' where vendaid = ") +
                                Sql::inteiro(id)))
         return false;
     Log::vendaCancelada(int(id), subTotal().value_or(Moeda()));
     // The cancelled sale must not stay in the open-sale query, or the next shift would resume it.
     venda.atualizar();
+    if (estornos) *estornos = textoEstornos(lidos, cartoes);
     return true;
+}
+
+QString VendaAtual::textoEstornos(bool lidos, const QVector<PagamentoGravado>& cartoes) {
+    if (!lidos) return QStringLiteral("Não foi possível ler os pagamentos: confira os estornos de cartão.");
+    if (cartoes.isEmpty()) return QString();
+    QStringList linhas{QStringLiteral("Estorne na máquina de cartão:")};
+    for (const PagamentoGravado& p : cartoes)
+        linhas << QStringLiteral("%1 - %2 R$ %3%4")
+                      .arg(QString::number(p.codigo).rightJustified(3, QLatin1Char('0')), p.nome,
+                           p.pago.formata2(),
+                           p.incerta ? QStringLiteral(" (confira se é cartão)") : QString());
+    return linhas.join(QLatin1Char('\n'));
 }
 
 VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString& valorBalanca,

@@ -55,8 +55,9 @@ class VendaAtual {
     // Prepares on the local session what a line writes, so that the first line of a sale waits for no
     // prepare. Nothing is sent once they are prepared.
     void prepararLinha();
-    // A sale left open while the register waits for closing is cancelled. True when one was cancelled.
-    bool cancelarVendaPendente();
+    // A sale left open while the register waits for closing is cancelled. True when one was cancelled;
+    // *estornos then says which card payments of it to reverse at the card machine (empty when none).
+    bool cancelarVendaPendente(QString* estornos = nullptr);
 
     // --- lines
     enum class ResultadoItem { Gravado, SemPreco, QuantidadeInvalida, VendaNaoAberta, ItemNaoGravado };
@@ -137,6 +138,8 @@ class VendaAtual {
     const Finalizacao& finalizacao() const { return m_finalizacao; }
     // The card payments a cancel of the sale leaves to reverse at the card machine.
     bool pagamentosAEstornar(QVector<PagamentoGravado>* cartoes);
+    // What the operator is told to reverse, one payment a line; empty when there is nothing.
+    static QString textoEstornos(bool lidos, const QVector<PagamentoGravado>& cartoes);
     bool cancelar();
     // Back to "no sale": the next line opens a new one. True when the ficha of a card sale's export must
     // stay on screen (once).

@@ -97,8 +97,8 @@ class Balcao {
                  QStringLiteral(
                      "select COD_PAG, NOME_PAG, VALOR_PAG, TROCO, VALOR_LIQ from formapag where VENDAID = ") +
                  Sql::inteiro(venda)))
-            r << QStringList{l.value(0).toString(), l.value(1).toString(), decimalGravado(l.value(2)), decimalGravado(l.value(3)),
-                             decimalGravado(l.value(4))}
+            r << QStringList{l.value(0).toString(), l.value(1).toString(), decimalGravado(l.value(2)),
+                             decimalGravado(l.value(3)), decimalGravado(l.value(4))}
                      .join('|');
         r.sort();
         return r;
@@ -124,7 +124,8 @@ class Balcao {
     }
     // "Falta Pagar|Valor Pago|Troco" as the payment page shows them.
     QString caixas() const {
-        return QStringList{uiDe(w)->edtFaltaPagar->text(), uiDe(w)->edtValorPago->text(), uiDe(w)->edtTroco->text()}
+        return QStringList{uiDe(w)->edtFaltaPagar->text(), uiDe(w)->edtValorPago->text(),
+                           uiDe(w)->edtTroco->text()}
             .join('|');
     }
     QWidget* foco() const { return QApplication::focusWidget(); }
@@ -174,6 +175,7 @@ class TstPagamento : public QObject {
     void dinheiroPagaTrocoDoItemCancelado();
     void cobertoSemFinalizacaoRetomaOTroco();
     void cancelaVendaComCartao();
+    void vendaPendenteComCartaoAoIniciar();
     void espelho();
     void semEspelho_data();
     void semEspelho();
@@ -228,7 +230,8 @@ void TstPagamento::exemploDoisPagamentos() {
     // amount box waits for another amount.
     b.valor(QStringLiteral("40,00"));
     QCOMPARE(Mensagem::textos().size(), 1);
-    QVERIFY2(Mensagem::textos().first().startsWith(QStringLiteral("O cartão paga no máximo o que falta: R$ 30,00")),
+    QVERIFY2(Mensagem::textos().first().startsWith(
+                 QStringLiteral("O cartão paga no máximo o que falta: R$ 30,00")),
              qPrintable(Mensagem::textos().first()));
     QCOMPARE(b.pagamentos(), QStringList{"1|Dinheiro|20.00|30.00|20.00"});
     QCOMPARE(b.caixas(), QStringLiteral("30,00|20,00|0,00"));
@@ -251,8 +254,8 @@ void TstPagamento::exemploDoisPagamentos() {
     QCOMPARE(b.caixas(), QStringLiteral("0,00|0,00|0,00"));
 }
 
-// A payment taken before more lines were added counts once: what is due is the subtotal less what the sale has
-// stored (5,00 paid, then a line, then F2 showed the whole 17,69 due and 22,69 ended up paid).
+// A payment taken before more lines were added counts once: what is due is the subtotal less what the sale
+// has stored (5,00 paid, then a line, then F2 showed the whole 17,69 due and 22,69 ended up paid).
 void TstPagamento::parcialAntesDeMaisItens() {
     Balcao b({{"131", "Sabonete", "1", "10.00", "10.00"}});
     b.w.executaSubTotal();
@@ -683,8 +686,7 @@ void TstPagamento::vendaNaoFinalizada() {
     Mensagem::limpar();
     QTest::keyClick(uiDe(b.w)->edtValorPag, Qt::Key_Return);
     QCOMPARE(Mensagem::textos(), QStringList());
-    QCOMPARE(b.pagamentos(),
-             (QStringList{"1|Dinheiro|20.00|30.00|20.00", "4|PIX|40.00|10.00|30.00"}));
+    QCOMPARE(b.pagamentos(), (QStringList{"1|Dinheiro|20.00|30.00|20.00", "4|PIX|40.00|10.00|30.00"}));
     QCOMPARE(b.situacaoVenda(), QStringLiteral("F|50.00|10.00"));
     QCOMPARE(b.configUltimaVenda(), QStringLiteral("S|%1").arg(b.venda));
     QVERIFY(Ini::ler(ini.fileName(), QStringLiteral("CONFIG"), QStringLiteral("ULTIMAVENDA"), &gravada));
@@ -797,6 +799,39 @@ void TstPagamento::cancelaVendaComCartao() {
     QCOMPARE(Mensagem::textos(), (QStringList{QStringLiteral("Cancelar Venda?") + estornos,
                                               QStringLiteral("Venda Cancelada!") + estornos}));
     QCOMPARE(b.situacaoVenda(), QStringLiteral("C|null|null"));
+}
+
+// A sale left open on a register waiting for closing is cancelled at the start: the card part paid must be
+// given back at the card machine, and the operator is told which.
+void TstPagamento::vendaPendenteComCartaoAoIniciar() {
+    AmbienteJanela amb;
+    const int caixa = AmbienteTeste::abrirCaixa(1);
+    AmbienteTeste::executarLocal(
+        QStringLiteral("insert into vendas (DATA, HORA, VDD, IDCAIXA, STATUSVENDA) values (current_date - 1, "
+                       "current_time, 12, %1, 'A')")
+            .arg(Sql::inteiro(caixa)));
+    const int venda = AmbienteTeste::valorLocal(QStringLiteral("select max(VENDAID) from vendas")).toInt();
+    AmbienteTeste::executarLocal(
+        QStringLiteral(
+            "insert into vendaitem (VENDA_ITEM_ID, VENDAID, PRODID, PRODNOME, QTDADE, VALORUN, "
+            "VALORTOTALPROD) values (1, %1, '00000000000150', 'Arroz Tipo 1 5kg', 1, 27.90, 27.90)")
+            .arg(Sql::inteiro(venda)));
+    for (const char* pagamento :
+         {"(1, 'Dinheiro', %1, 5, 22.90, 5)", "(3, 'Cartão Crédito', %1, 20, 2.90, 20)"})
+        AmbienteTeste::executarLocal(
+            QStringLiteral(
+                "insert into formapag (COD_PAG, NOME_PAG, VENDAID, VALOR_PAG, TROCO, VALOR_LIQ) values ") +
+            QString::fromUtf8(pagamento).arg(Sql::inteiro(venda)));
+    TfrmPrincipal w;
+    QCOMPARE(uiDe(w)->lbStatusCaixa->text(), QStringLiteral("FECHAMENTO PENDENTE"));
+    QCOMPARE(AmbienteTeste::valorLocal(QStringLiteral("select STATUSVENDA from vendas where VENDAID = ") +
+                                       Sql::inteiro(venda))
+                 .toString()
+                 .trimmed(),
+             QStringLiteral("C"));
+    QCOMPARE(Mensagem::textos(),
+             QStringList{QStringLiteral("Foi cancelado uma Venda aberta Pendente!\nEstorne na "
+                                        "máquina de cartão:\n003 - Cartão Crédito R$ 20,00")});
 }
 
 void TstPagamento::espelho() {

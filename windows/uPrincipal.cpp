@@ -455,8 +455,10 @@ void TfrmPrincipal::verificaStatusCaixa() {
         if (m_venda->temVendaAberta()) mostrarSubTotal();
         return;
     }
-    if (m_venda->cancelarVendaPendente())
-        Mensagem::informa(QStringLiteral("Foi cancelado uma Venda aberta Pendente!"));
+    QString estornos;
+    if (m_venda->cancelarVendaPendente(&estornos))
+        Mensagem::informa(QStringLiteral("Foi cancelado uma Venda aberta Pendente!") +
+                          (estornos.isEmpty() ? QString() : QLatin1Char('\n') + estornos));
 }
 
 void TfrmPrincipal::statusvendainicial() {
