@@ -128,8 +128,12 @@ VendaAtual::Item VendaAtual::registrarItem(const Produto& produto, const QString
             return r;
         }
     }
-    const auto linha =
-        CalculoVenda::calculaLinha(produto.preco.value_or(Moeda()), valorBalanca, modo, quantidade);
+    // A catalogue row without a price, or with a negative one, never becomes a line, whoever calls.
+    if (CalculoVenda::situacaoPreco(produto.preco) != CalculoVenda::SituacaoPreco::Valido) {
+        r.resultado = ResultadoItem::SemPreco;
+        return r;
+    }
+    const auto linha = CalculoVenda::calculaLinha(*produto.preco, valorBalanca, modo, quantidade);
     if (!linha) {
         r.resultado = ResultadoItem::SemPreco;
         return r;

@@ -174,6 +174,8 @@ void TstBancoLocal::statusLidoQuandoOBancoVolta() {
     TfrmPrincipal w;
     QVERIFY(mostrar(w));
     QVERIFY(!w.caixa().statusLido());
+    // Not "FECHADO": nobody knows yet.
+    QCOMPARE(uiDe(w)->lbStatusCaixa->text(), QStringLiteral("INDISPONÍVEL"));
     teclar(w, QStringLiteral("9999/"));
     Mensagem::limpar();
     teclar(w, QStringLiteral("131\r"));

@@ -105,6 +105,24 @@ void TstNucleoVenda::linhas_data() {
                                                  << "5,5"
                                                  << "P"
                                                  << "1" << int(VendaAtual::ResultadoItem::SemPreco) << "";
+    // Whoever calls, a catalogue row without a price or with a negative one makes no line.
+    QTest::newRow("sem preço no cadastro") << ""
+                                           << "0"
+                                           << ""
+                                           << "1" << int(VendaAtual::ResultadoItem::SemPreco) << "";
+    QTest::newRow("preço negativo") << "-1.00"
+                                    << "0"
+                                    << ""
+                                    << "1" << int(VendaAtual::ResultadoItem::SemPreco) << "";
+    QTest::newRow("preço negativo, etiqueta de peso")
+        << "-1.00"
+        << "0,755"
+        << "K"
+        << "1" << int(VendaAtual::ResultadoItem::SemPreco) << "";
+    QTest::newRow("preço zero vende") << "0"
+                                      << "0"
+                                      << ""
+                                      << "1" << int(VendaAtual::ResultadoItem::Gravado) << "1.00|0.00|0.00";
 }
 
 void TstNucleoVenda::linhas() {
@@ -117,7 +135,7 @@ void TstNucleoVenda::linhas() {
     AmbienteTeste amb;
     VendaAtual v;
     Produto p = produto("00000000000123", "Café", nullptr);
-    p.preco = Moeda::converte(preco);
+    p.preco = preco.isEmpty() ? std::nullopt : std::optional<Moeda>(Moeda::converte(preco));
     const VendaAtual::Item r =
         v.registrarItem(p, valorBalanca, modo, quantidade, 12, 7, QDateTime::currentDateTime());
     QCOMPARE(int(r.resultado), resultado);

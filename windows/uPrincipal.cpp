@@ -444,7 +444,11 @@ void TfrmPrincipal::FormCreate() {
 }
 
 void TfrmPrincipal::verificaStatusCaixa() {
-    if (!m_caixa->verificar()) return;
+    if (!m_caixa->verificar()) {
+        // A shift never read is not a closed one: the label must not say so.
+        if (!m_caixa->statusLido()) ui->lbStatusCaixa->setText(QStringLiteral("INDISPONÍVEL"));
+        return;
+    }
     if (m_caixa->status() == StatusCaixa::Fechado) {
         mostrarCaixa();
         return;
