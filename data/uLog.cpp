@@ -23,6 +23,7 @@ struct Estado {
     QString config;
     QDateTime configAlterado;
     QString senha;
+    QString senhaLocal;
     // Set while lines cannot be written: what the operator is told, since when, and how many were lost.
     QString falha;
     QDateTime falhaDesde;
@@ -60,6 +61,7 @@ const QString& senhaAtual(Estado& e) {
         e.config = config;
         e.configAlterado = alterado;
         e.senha = Plataforma::senhaBanco();
+        e.senhaLocal = Plataforma::senhaLocal();
     }
     return e.senha;
 }
@@ -83,13 +85,16 @@ bool abrir(Estado& e, const QString& caminho) {
     if (!QDir(pasta).exists()) {
         // Only the log's own folder: a Windows folder that is missing is the set-up's to make.
         if (!QDir().mkdir(pasta)) return false;
-        QFile::setPermissions(pasta,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // The terminal's group (every operator of the machine) shares the log; other accounts stay out.
+        QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::WriteGroup | QFileDevice::ExeGroup);
     }
     e.arquivo.setFileName(caminho);
     // Unbuffered: a full disk shows in the write that meets it, not in a later flush.
     if (!e.arquivo.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return false;
-    e.arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    e.arquivo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                             QFileDevice::WriteGroup);
     return true;
 }
 
@@ -156,6 +161,7 @@ void registrar(Categoria categoria, const QString& texto) {
     corpo.replace(QLatin1Char('\r'), QStringLiteral(" | "));
     const QString& senha = senhaAtual(e);
     if (!senha.isEmpty()) corpo.replace(senha, QStringLiteral("********"));
+    if (!e.senhaLocal.isEmpty()) corpo.replace(e.senhaLocal, QStringLiteral("********"));
     const QByteArray linha = linhaDe(categoria, corpo);
 
     const QString caminho = arquivo();

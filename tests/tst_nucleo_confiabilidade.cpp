@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QUuid>
 #include <QtTest>
 #include <cstdio>
 #include <thread>
@@ -367,11 +368,22 @@ void TstConfiabilidade::logDosEventos() {
     QVERIFY(!DM->DbvConnection.executar(QStringLiteral("insert into tabela_que_nao_existe values (1)")));
     Log::registrar(Log::Categoria::Banco,
                    QStringLiteral("texto com a senha ") + senha + QStringLiteral(" no meio"));
+    // The local server's own password, once Config.ini has one, is hidden too.
+    const QString senhaLocal = QUuid::createUuid().toString(QUuid::Id128);
+    {
+        QFile ini(amb.pasta() + QStringLiteral("/Config.ini"));
+        QVERIFY(ini.open(QIODevice::Append));
+        QVERIFY(ini.write(QStringLiteral("[FIREBIRD]\nSenhaLocal=%1\n").arg(senhaLocal).toUtf8()) > 0);
+    }
+    QTRY_VERIFY(Plataforma::senhaLocal() == senhaLocal);
+    Log::registrar(Log::Categoria::Banco,
+                   QStringLiteral("senha local ") + senhaLocal + QStringLiteral(" aqui"));
     Log::programaEncerrado(QStringLiteral("normal"));
 
     const QString log = lerLog();
     QVERIFY(!log.isEmpty());
     QVERIFY(!log.contains(senha));
+    QVERIFY(!log.contains(senhaLocal));
     const QStringList esperadas = {
         QStringLiteral("[PROGRAMA] início de prevenda"),
         QStringLiteral("[FUNCAO] função 3 (Abertura de caixa)"),
@@ -384,6 +396,7 @@ void TstConfiabilidade::logDosEventos() {
         QStringLiteral("TABELA_QUE_NAO_EXISTE"),
         QStringLiteral("comando: insert into tabela_que_nao_existe values (1)"),
         QStringLiteral("texto com a senha ******** no meio"),
+        QStringLiteral("senha local ******** aqui"),
         QStringLiteral("[PROGRAMA] fim (normal)"),
     };
     for (const QString& e : esperadas)
@@ -392,8 +405,9 @@ void TstConfiabilidade::logDosEventos() {
         QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[[A-Z]+\] .+$)"));
     for (const QString& linha : log.split('\n', Qt::SkipEmptyParts))
         QVERIFY2(formato.match(linha).hasMatch(), qPrintable(linha));
-    // Nothing but its owner reads it.
-    QCOMPARE(QFile::permissions(Log::arquivo()) & 0x0077, QFileDevice::Permissions());
+    // Its owner and the terminal's group (the machine's operators) share it; nobody else reads it.
+    QCOMPARE(QFile::permissions(Log::arquivo()) & 0x0007, QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(Log::arquivo()) & 0x0060, QFileDevice::ReadGroup | QFileDevice::WriteGroup);
 }
 
 // Several threads write at once past the size: the files rotate, none grows past the size, the oldest goes
