@@ -14,6 +14,8 @@
 namespace {
 // Lives as long as the process: released by the system when the process ends, however it ends.
 std::unique_ptr<Instancia> g_instancia;
+// A copy refused at start never reports itself in operation, even while its message box runs the events.
+bool g_emOperacao = true;
 } // namespace
 
 TAplicacao::TAplicacao(int& argc, char** argv) : QApplication(argc, argv) {
@@ -25,7 +27,7 @@ TAplicacao::TAplicacao(int& argc, char** argv) : QApplication(argc, argv) {
     // its own handlers in front of ours.
     QTimer::singleShot(0, this, [] {
         Encerramento::instalarSinais();
-        Log::registrar(Log::Categoria::Programa, QStringLiteral("em operação"));
+        if (g_emOperacao) Log::registrar(Log::Categoria::Programa, QStringLiteral("em operação"));
     });
     Log::programaIniciado(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
@@ -50,6 +52,7 @@ bool TAplicacao::travarInstancia() {
         Log::registrar(Log::Categoria::Programa, QStringLiteral("segunda cópia recusada: ") + texto);
         break;
     }
+    g_emOperacao = false;
     QTextStream(stderr) << texto << Qt::endl;
     const QString plataforma = platformName();
     if (plataforma != QLatin1String("offscreen") && plataforma != QLatin1String("minimal"))
