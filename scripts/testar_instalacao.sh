@@ -418,6 +418,65 @@ grep -q 'O prevenda já está aberto neste computador.' /root/segunda.out ||
 kill -0 "$terminal" || falha "o primeiro terminal não está mais aberto"
 ok "recusada (status $status), o primeiro segue aberto"
 
+passo "kill -9 entre o commit no Telvo e a marca local, e reinício"
+# A second sale whose local mark is held up by a row lock of another session: Telvo has its ticket, the local
+# database does not say so yet, and the terminal is killed right then.
+x windowfocus --sync "$janela"
+x type --delay 60 '123'
+x key Return
+sleep 1
+segunda_venda=$(local_sql 'select max(VENDAID) from vendas')
+[[ $segunda_venda -gt $venda ]] || falha "a segunda venda não começou"
+x key F2
+sleep 0.5
+x type --delay 60 '1'
+x key Return
+sleep 0.5
+x key Return
+for _ in $(seq 50); do
+    [[ $(local_sql "select STATUSVENDA from vendas where VENDAID = $segunda_venda") == F ]] && break
+    sleep 0.2
+done
+[[ $(local_sql "select STATUSVENDA from vendas where VENDAID = $segunda_venda") == F ]] ||
+    falha "venda $segunda_venda não finalizada"
+senha_local=$(ini FIREBIRD SenhaLocal)
+[[ -n $senha_local ]] || senha_local=$(ini FIREBIRD Senha)
+rm -f /root/trava.fifo
+mkfifo /root/trava.fifo
+ISC_USER=SYSDBA ISC_PASSWORD=$senha_local isql-fb -q "localhost:$windir/DB/BD.FDB" </root/trava.fifo \
+    >/root/trava.out 2>&1 &
+trava_sql=$!
+exec 7>/root/trava.fifo
+echo "update vendas set TROCO = TROCO where VENDAID = $segunda_venda;" >&7
+sleep 0.5
+x key F11
+comitado=0
+for _ in $(seq 100); do
+    if [[ $(telvo_sql "select count(*) from consumo") -eq 2 ]]; then
+        comitado=1
+        break
+    fi
+    sleep 0.05
+done
+[[ $comitado -eq 1 ]] || falha "o Telvo não recebeu o consumo da venda $segunda_venda"
+kill -9 "$(pgrep -u "$CONTA" -x prevenda | head -n1)"
+wait "$terminal" || true
+[[ $(local_sql "select STATUSVENDA from vendas where VENDAID = $segunda_venda") == F ]] ||
+    falha "a venda $segunda_venda foi marcada apesar da trava de linha"
+verificar_arquivo "$windir/consumos_gravados.json"
+exec 7>&-
+wait "$trava_sql" || true
+como_conta prevenda >/root/prevenda.out 2>&1 &
+terminal=$!
+for _ in $(seq 150); do
+    [[ $(local_sql "select STATUSVENDA from vendas where VENDAID = $segunda_venda") == E ]] && break
+    sleep 0.2
+done
+[[ $(local_sql "select STATUSVENDA from vendas where VENDAID = $segunda_venda") == E ]] ||
+    falha "depois do reinício a venda $segunda_venda não ficou exportada"
+[[ $(telvo_sql "select count(*) from consumo") -eq 2 ]] || falha "o reinício gravou outro consumo no Telvo"
+ok "morto com o consumo já no Telvo; no reinício a venda $segunda_venda ficou exportada, com um consumo só"
+
 passo "a senha só em Config.ini"
 kill -TERM "$terminal"
 wait "$terminal" || true
