@@ -268,11 +268,17 @@ echo "$CONTA ALL=(root) NOPASSWD: /usr/bin/prevenda-setup, /usr/sbin/prevenda-se
 chmod 440 /etc/sudoers.d/operador
 
 passo "sudo prevenda-setup na conta do operador"
+# The process list, sampled while the set-up runs: a password on a command line would show there.
+(while :; do ps -eo user,args; sleep 0.05; done >/root/ps.txt 2>/dev/null) &
+amostras=$!
 if ! timeout 600 runuser -u "$CONTA" -- env -i PATH=/usr/bin:/bin HOME="$casa" LANG=C.UTF-8 \
     sudo prevenda-setup </dev/null >/root/setup.out 2>&1; then
+    kill "$amostras"
     cat /root/setup.out >&2
     falha "sudo prevenda-setup"
 fi
+kill "$amostras"
+wait "$amostras" 2>/dev/null || true
 sed 's/^/    setup: /' /root/setup.out | tail -n 15
 [[ -f $windir/Config.ini ]] || falha "sem $windir/Config.ini"
 for b in BD.FDB telvo_cad.fdb telvo_srv.fdb; do [[ -f $windir/DB/$b ]] || falha "sem $windir/DB/$b"; done
@@ -289,7 +295,7 @@ terminal=$!
 janela=$(DISPLAY=$tela timeout 60 xdotool search --sync --onlyvisible --name '^Pré-Venda$' | head -n1) ||
     { cat /root/prevenda.out >&2; falha "a janela do prevenda não apareceu"; }
 ok "janela $janela (pid $(pgrep -u "$CONTA" -x prevenda | head -n1))"
-ps -eo user,args >/root/ps.txt
+ps -eo user,args >>/root/ps.txt
 
 x() { DISPLAY=$tela xdotool "$@"; }
 visiveis() { x search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
