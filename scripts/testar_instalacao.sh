@@ -7,10 +7,12 @@
 #
 #   sudo bash scripts/testar_instalacao.sh [pasta-de-compilação]     (default: build)
 #
-# Runs as root (debootstrap, chroot, namespaces). Cache: PREVENDA_CACHE_TESTES (default /var/cache/prevenda-testes)
-# holds the root's tarball and the .debs the package needs, so that a second run downloads nothing. The root is
-# made under a temporary folder and removed at the end; PREVENDA_MANTER_RAIZ=1 keeps it for a look.
-# PREVENDA_PACOTE=<.deb> tries that package instead of building one.
+# Runs as root (debootstrap, chroot, namespaces), from a checkout where scripts/run.sh or scripts/test.sh has run
+# (Qt and the build tools in place); it changes nothing of this machine's Firebird or /var/lib/prevenda. The root
+# lives in a tmpfs while it runs and goes at the end, with every mount and process it made; PREVENDA_MANTER_RAIZ=1
+# keeps it for a look. PREVENDA_CACHE_TESTES (default /var/cache/prevenda-testes) holds the root's tarball and the
+# .debs the package needs, so that a second run downloads nothing. PREVENDA_PACOTE=<.deb> tries that package
+# instead of building one. The last lines say how long each step took.
 set -euo pipefail
 cd "$(dirname -- "${BASH_SOURCE[0]}")/.."
 projeto=$PWD
@@ -86,12 +88,13 @@ espelho() {
         [[ -r $f ]] || continue
         if [[ $f == *.sources ]]; then
             awk -v s="$suite" '
-                /^[[:space:]]*$/ { if (u != "" && achou) { print u; exit } u = ""; achou = 0; next }
+                /^[[:space:]]*$/ { if (u != "" && achou) { print u; feito = 1; exit } u = ""; achou = 0; next }
                 /^URIs:/ { u = $2 }
                 /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == s) achou = 1 }
-                END { if (u != "" && achou) print u }' "$f"
+                END { if (!feito && u != "" && achou) print u }' "$f"
         else
-            awk -v s="$suite" '$1 == "deb" { i = 2; if ($i ~ /^\[/) while ($i !~ /\]$/) i++; if ($i ~ /^\[/ || $i ~ /\]$/) i++;
+            # deb [options] URL suite components
+            awk -v s="$suite" '$1 == "deb" { i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
                                               if ($(i + 1) == s) print $i }' "$f"
         fi
     done | grep -m1 . || true
@@ -549,7 +552,7 @@ unshare --net --mount --pid --fork --kill-child -- bash -euc '
     mount -t tmpfs -o mode=1777 tmpfs "$raiz/dev/shm"
     mount -t devpts -o newinstance,ptmxmode=0666 devpts "$raiz/dev/pts"
     mount --bind "$debs" "$raiz/var/cache/apt/archives"
-    ip link set lo up
+    chroot "$raiz" ip link set lo up
     exec chroot "$raiz" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
         HOME=/root LANG=C.UTF-8 CONTA="$3" PACOTE="$4" bash /root/dentro.sh
  ' dentro "$raiz" "$debs" "$conta" "$deb_na_raiz" || status_dentro=$?
