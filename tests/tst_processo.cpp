@@ -215,6 +215,8 @@ void TstProcesso::semTravaNaoAbre_data() {
                                                             << "não tem permissão de escrita";
     QTest::newRow("disco somente leitura") << "somente leitura"
                                            << "somente para leitura";
+    QTest::newRow("disco cheio") << "cheio"
+                                 << "está cheio";
 }
 
 // Without its lock nothing would keep a second copy off the same sale: the terminal does not open, and says
@@ -240,8 +242,8 @@ void TstProcesso::semTravaNaoAbre() {
         conta = QStringLiteral("nobody");
     } else {
         disco = std::make_unique<DiscoPequeno>(windir);
-        if (!disco->montado() || !disco->somenteLeitura(true))
-            QSKIP("um disco somente leitura precisa de root (mount tmpfs)");
+        if (!disco->montado()) QSKIP("um disco próprio precisa de root (mount tmpfs)");
+        QVERIFY(como == QLatin1String("cheio") ? disco->encher() : disco->somenteLeitura(true));
     }
 
     auto p = iniciarEm(windir, {}, conta);
@@ -253,9 +255,12 @@ void TstProcesso::semTravaNaoAbre() {
     QVERIFY2(erro.contains(QStringLiteral("Não foi possível criar a trava ") + trava + QStringLiteral(": ")),
              qPrintable(erro));
     QVERIFY2(erro.contains(motivo), qPrintable(erro));
-    if (como != QLatin1String("somente leitura"))
-        QVERIFY2(erro.contains(QStringLiteral("Rode 'sudo prevenda-setup' na conta do operador.")),
-                 qPrintable(erro));
+    // What to do: the set-up, except for a disk that only its owner can mend.
+    const QString oQueFazer = como == QLatin1String("cheio") ? QStringLiteral("Libere espaço no disco")
+                              : como == QLatin1String("somente leitura")
+                                  ? QStringLiteral("verifique o disco")
+                                  : QStringLiteral("Rode 'sudo prevenda-setup' na conta do operador.");
+    QVERIFY2(erro.contains(oQueFazer), qPrintable(erro));
     QVERIFY(!QFile::exists(trava));
     // The terminal's own Windows folder was never touched: it had no lock to work under.
     QCOMPARE(contar(emOperacao), 0);
