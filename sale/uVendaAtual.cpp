@@ -342,6 +342,17 @@ Moeda moedaDe(const QSqlRecord& linha, const char* campo) {
 
 } // namespace
 
+VendaAtual::PagamentoGravado VendaAtual::pagamentoDe(const QSqlRecord& l) {
+    PagamentoGravado p;
+    p.codigo = l.value(QStringLiteral("COD_PAG")).toInt();
+    p.nome = l.value(QStringLiteral("NOME_PAG")).toString().trimmed();
+    p.liquido = moedaDe(l, "VALOR_LIQ");
+    p.pago = Moeda::deVariant(l.value(QStringLiteral("VALOR_PAG"))).value_or(p.liquido);
+    p.troco = moedaDe(l, "TROCO");
+    p.cartao = formaSemTroco(p.codigo, &p.incerta);
+    return p;
+}
+
 bool VendaAtual::lerPagamentos(qint64 venda, QVector<PagamentoGravado>* pagamentos) {
     pagamentos->clear();
     QVector<QSqlRecord> linhas;
@@ -351,32 +362,16 @@ bool VendaAtual::lerPagamentos(qint64 venda, QVector<PagamentoGravado>* pagament
                 Sql::inteiro(venda),
             &linhas))
         return false;
-    for (const QSqlRecord& l : linhas) {
-        PagamentoGravado p;
-        p.codigo = l.value(QStringLiteral("COD_PAG")).toInt();
-        p.nome = l.value(QStringLiteral("NOME_PAG")).toString().trimmed();
-        p.liquido = moedaDe(l, "VALOR_LIQ");
-        p.pago = Moeda::deVariant(l.value(QStringLiteral("VALOR_PAG"))).value_or(p.liquido);
-        p.troco = moedaDe(l, "TROCO");
-        p.cartao = formaSemTroco(p.codigo, &p.incerta);
-        pagamentos->append(p);
-    }
+    for (const QSqlRecord& l : linhas)
+        pagamentos->append(pagamentoDe(l));
     return true;
 }
 
 QVector<VendaAtual::PagamentoGravado> VendaAtual::pagamentosDaLista() {
     QVector<PagamentoGravado> r;
     const TDataset& lista = *m_lig.pagamentos;
-    for (const QSqlRecord& l : lista.linhas()) {
-        PagamentoGravado p;
-        p.codigo = l.value(QStringLiteral("COD_PAG")).toInt();
-        p.nome = l.value(QStringLiteral("NOME_PAG")).toString().trimmed();
-        p.liquido = moedaDe(l, "VALOR_LIQ");
-        p.pago = Moeda::deVariant(l.value(QStringLiteral("VALOR_PAG"))).value_or(p.liquido);
-        p.troco = moedaDe(l, "TROCO");
-        p.cartao = formaSemTroco(p.codigo, &p.incerta);
-        r.append(p);
-    }
+    for (const QSqlRecord& l : lista.linhas())
+        r.append(pagamentoDe(l));
     return r;
 }
 

@@ -11,6 +11,7 @@
 #include <QVector>
 #include <optional>
 
+class QSqlRecord;
 class TDataset;
 
 // The open sale of this terminal: its number, next line number, lines, payments and what is still due. The
@@ -151,6 +152,8 @@ class VendaAtual {
     bool textosDasEscritas(Conexao::Lote& lote);
     // The tender gives no change; *incerta when the catalogue could not say (it then counts as a card).
     bool formaSemTroco(int codigo, bool* incerta);
+    // One stored payment, from a row of formapag (the list's or a read of its own).
+    PagamentoGravado pagamentoDe(const QSqlRecord& linha);
     QVector<PagamentoGravado> pagamentosDaLista();
     // Due, paid and change from the stored payments and the lines.
     void calcularPagamento(const QVector<PagamentoGravado>& pagamentos);
