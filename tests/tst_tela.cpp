@@ -1,6 +1,7 @@
 #include "data/uMoeda.h"
 #include "data/uSql.h"
 #include "tests/support/AmbienteJanela.h"
+#include "tests/support/Recorte.h"
 #include "tests/support/UiPrincipal.h"
 #include "ui/uMensagem.h"
 #include "windows/uPrincipal.h"
@@ -8,9 +9,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPaintEngine>
 #include <QPointer>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QtTest>
 #include <functional>
 
@@ -239,6 +244,8 @@ class TstTela : public QObject {
     void colagemRecusada();
     void alertaMostraOTextoTodo();
     void espelhoMostraOFimDoCodigo();
+    void recorteAcusado_data();
+    void recorteAcusado();
 };
 
 void TstTela::cleanup() {
@@ -521,6 +528,50 @@ void TstTela::espelhoMostraOFimDoCodigo() {
     const QStringList pagamento = textosDaCelula(espelho, linhaDinheiro, 2);
     QCOMPARE(pagamento.size(), 1);
     QVERIFY2(pagamento.first().startsWith(QStringLiteral("Dinheiro")), qPrintable(pagamento.first()));
+}
+
+// The clipping check itself: it must see a cut text in each kind of widget it looks at, and pass one that
+// fits.
+void TstTela::recorteAcusado_data() {
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<bool>("cortado");
+    for (const char* tipo : {"rotulo", "campo", "botao", "lista"}) {
+        QTest::addRow("%s estreito", tipo) << tipo << 40 << true;
+        QTest::addRow("%s largo", tipo) << tipo << 400 << false;
+    }
+}
+
+void TstTela::recorteAcusado() {
+    QFETCH(QString, tipo);
+    QFETCH(int, largura);
+    QFETCH(bool, cortado);
+    const QString texto = QStringLiteral("9999999,99 Café");
+    QWidget janela;
+    janela.resize(600, 300);
+    QWidget* w = nullptr;
+    QStandardItemModel modelo(20, 1);
+    if (tipo == QLatin1String("rotulo")) {
+        w = new QLabel(texto, &janela);
+    } else if (tipo == QLatin1String("campo")) {
+        w = new QLineEdit(texto, &janela);
+    } else if (tipo == QLatin1String("botao")) {
+        w = new QPushButton(texto, &janela);
+    } else {
+        for (int i = 0; i < 20; ++i)
+            modelo.setItem(i, 0, new QStandardItem(texto));
+        auto* v = new QTableView(&janela);
+        v->setModel(&modelo);
+        // Twenty rows in a short view: the scroll bar takes its width from the last column.
+        v->horizontalHeader()->setStretchLastSection(true);
+        w = v;
+    }
+    w->setGeometry(0, 0, largura, tipo == QLatin1String("lista") ? 120 : 30);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    const QStringList achados = recortes(janela);
+    QVERIFY2(achados.isEmpty() != cortado, qPrintable(achados.join('\n')));
+    if (cortado) QVERIFY2(achados.first().contains(texto), qPrintable(achados.first()));
 }
 
 QTEST_MAIN(TstTela)
