@@ -42,6 +42,8 @@ class Catalogo {
 
     // The description search: products whose description holds the text, one row per auxiliary code.
     static QString sqlPesquisaDescricao(const QString& texto);
+    // Letters the description search needs before it runs: fewer would list most of the catalogue.
+    static constexpr int letrasPesquisa = 4;
 
     // The characters of the text that the catalogue's character set cannot hold (each once, in the order
     // typed); empty when it holds them all. Such a text is never sent: the server would refuse it whole.

@@ -1,12 +1,12 @@
-#include "ui/uMensagem.h"
 #include "data/uConexao.h"
 #include "data/uDM.h"
 #include "data/uDMimport.h"
 #include "data/uSql.h"
-#include "windows/uPrincipal.h"
 #include "tests/support/AmbienteJanela.h"
-#include "tests/support/UiPrincipal.h"
 #include "tests/support/Digitacao.h"
+#include "tests/support/UiPrincipal.h"
+#include "ui/uMensagem.h"
+#include "windows/uPrincipal.h"
 
 #include <QHeaderView>
 #include <QtTest>
@@ -495,11 +495,15 @@ void TstConsulta::enterSemLinhaNaoFazNada() {
     uiDe(w)->edtPesqDesc->setFocus();
     QTest::keyClicks(uiDe(w)->edtPesqDesc, QStringLiteral("XYZW"));
     QTRY_VERIFY(DMImp->qryProd.carregado());
+    // An empty list never takes the keyboard: typing goes on in the search field.
     teclar(w, QStringLiteral("\r"));
-    QCOMPARE(w.focusWidget(), uiDe(w)->ListViewPesqDesc);
-    teclar(w, QStringLiteral("\r"));
+    QCOMPARE(w.focusWidget(), uiDe(w)->edtPesqDesc);
+    QTest::keyClick(uiDe(w)->edtPesqDesc, Qt::Key_Down);
+    QCOMPARE(w.focusWidget(), uiDe(w)->edtPesqDesc);
+    QTest::keyClicks(uiDe(w)->edtPesqDesc, QStringLiteral("A"));
+    QCOMPARE(uiDe(w)->edtPesqDesc->text(), QStringLiteral("XYZWA"));
     QCOMPARE(uiDe(w)->TabFundo->currentIndex(), 3);
-    QCOMPARE(uiDe(w)->edtValor->text(), QStringLiteral("305")); // what opened the page, untouched
+    QCOMPARE(uiDe(w)->edtValor->text(), QString()); // the code that opened the page is spent
 }
 
 void TstConsulta::escNaPesquisa() {

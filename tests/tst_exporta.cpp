@@ -246,10 +246,10 @@ void TstExporta::exportarDuasVezes() {
              Moeda::converte("2,5"));
 
     Mensagem::limpar();
-    uiDe(w)->lbmsgVenda->setText(QStringLiteral("..."));
     w.gerarUltimoConsumoServer();
     QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("Ultima Venda Já Foi Exportada")});
-    QCOMPARE(uiDe(w)->lbmsgVenda->text(), QStringLiteral("..."));
+    // Nothing new was exported: the band still names the ficha Telvo holds.
+    QCOMPARE(uiDe(w)->lbmsgVenda->text(), QStringLiteral("Ficha numero : 1"));
     QCOMPARE(contarServidor("select count(*) from consumo"), 1);
     QCOMPARE(statusVenda(id), QStringLiteral("E"));
     QCOMPARE(flagExportar(), QStringLiteral("N"));

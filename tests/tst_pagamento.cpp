@@ -829,9 +829,11 @@ void TstPagamento::vendaPendenteComCartaoAoIniciar() {
                  .toString()
                  .trimmed(),
              QStringLiteral("C"));
-    QCOMPARE(Mensagem::textos(),
-             QStringList{QStringLiteral("Foi cancelado uma Venda aberta Pendente!\nEstorne na "
-                                        "máquina de cartão:\n003 - Cartão Crédito R$ 20,00")});
+    QCOMPARE(Mensagem::textos(), QStringList());
+    w.show();
+    QTRY_COMPARE(Mensagem::textos(),
+                 QStringList{QStringLiteral("Foi cancelado uma Venda aberta Pendente!\nEstorne na "
+                                            "máquina de cartão:\n003 - Cartão Crédito R$ 20,00")});
 }
 
 void TstPagamento::espelho() {

@@ -1,13 +1,13 @@
-#include "ui/uMensagem.h"
 #include "data/uConexao.h"
 #include "data/uDM.h"
 #include "data/uDMimport.h"
 #include "data/uMoeda.h"
 #include "data/uSql.h"
-#include "windows/uPrincipal.h"
 #include "tests/support/AmbienteJanela.h"
-#include "tests/support/UiPrincipal.h"
 #include "tests/support/Digitacao.h"
+#include "tests/support/UiPrincipal.h"
+#include "ui/uMensagem.h"
+#include "windows/uPrincipal.h"
 
 #include <QHeaderView>
 #include <QtTest>
@@ -146,14 +146,18 @@ void TstPrincipal::legendasDoMenu() {
         {uiDe(w)->btnConsDesc, QStringLiteral("F5 - Consulta Desc")},
         {uiDe(w)->btnConsCod, QStringLiteral("F4 - Consulta Codigo")},
         {uiDe(w)->btnFundoCaixa, QStringLiteral("F9 - Fundo Caixa")},
-        {uiDe(w)->btnSangria, QStringLiteral(" - Sangria")},
-        {uiDe(w)->btnSubTotal, QStringLiteral("F2 - Sub-Total")}};
+        {uiDe(w)->btnSangria, QStringLiteral("135/ - Sangria")},
+        {uiDe(w)->btnSubTotal, QStringLiteral("F2 - Sub-Total")},
+        {uiDe(w)->btnVendasPendentes, QStringLiteral("P - Vendas Pendentes")},
+        {uiDe(w)->btnConfig, QStringLiteral("C - Configuração")},
+        {uiDe(w)->btnConsPreco, QStringLiteral("1111/ - Consulta Preço")}};
     for (const auto& [botao, texto] : esperado)
         QCOMPARE(botao->text(), texto);
     // The drawer keeps its order.
-    const QStringList ordem = {"btnCancelaItem",   "btnConsCod",      "btnCancelaVenda", "btnSangria",
-                               "btnConsDesc",      "btnExportaVenda", "btnFechaCaixa",   "btnFundoCaixa",
-                               "btnAberturaCaixa", "btnSubTotal"};
+    const QStringList ordem = {"btnCancelaItem",   "btnConsCod",      "btnCancelaVenda",    "btnSangria",
+                               "btnConsDesc",      "btnExportaVenda", "btnFechaCaixa",      "btnFundoCaixa",
+                               "btnAberturaCaixa", "btnSubTotal",     "btnVendasPendentes", "btnConfig",
+                               "btnConsPreco"};
     QStringList naTela;
     for (int i = 0; i < uiDe(w)->LayMenu->layout()->count(); ++i)
         if (QWidget* b = uiDe(w)->LayMenu->layout()->itemAt(i)->widget()) naTela << b->objectName();
@@ -289,7 +293,10 @@ void TstPrincipal::vendaDeOutroDiaCancelada() {
                  .toString()
                  .trimmed(),
              QStringLiteral("C"));
-    QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("Foi cancelado uma Venda aberta Pendente!")});
+    // Told over the window, not on an empty screen before it.
+    QCOMPARE(Mensagem::textos(), QStringList());
+    QVERIFY(mostrar(w));
+    QTRY_COMPARE(Mensagem::textos(), QStringList{QStringLiteral("Foi cancelado uma Venda aberta Pendente!")});
     // The cancelled sale is no longer the open one, so a later status check cannot resume it.
     QVERIFY(DM->qryVenda.vazio());
     QCOMPARE(w.venda().proximoItem(), 0);
@@ -361,7 +368,8 @@ void TstPrincipal::resetDoPainel() {
     teclar(w, QStringLiteral("123\r"));
     QCOMPARE(uiDe(w)->edtSubTotal->text(), QStringLiteral("12,90"));
     QTest::keyClick(uiDe(w)->edtValor, Qt::Key_F2);
-    teclar(w, (cartao == QLatin1String("S") ? QStringLiteral("2") : QStringLiteral("1")) + QStringLiteral("\r"));
+    teclar(w,
+           (cartao == QLatin1String("S") ? QStringLiteral("2") : QStringLiteral("1")) + QStringLiteral("\r"));
     const Moeda pago = Moeda::converte(QStringLiteral("12,90")) + Moeda::converte(troco);
     uiDe(w)->edtValorPag->setValue(double(pago.bruto()) / 10000.0);
     teclar(w, QStringLiteral("\r"));
@@ -369,8 +377,8 @@ void TstPrincipal::resetDoPainel() {
     QCOMPARE(uiDe(w)->lbSubTotal->text(), legenda);
     QVERIFY2(uiDe(w)->lbmsgVenda->text().startsWith(mensagem), qPrintable(uiDe(w)->lbmsgVenda->text()));
     QCOMPARE(w.venda().vendaCartao(), obriga == QLatin1String("S") ? false : cartao == QLatin1String("S"));
-    for (QLineEdit* e :
-         {uiDe(w)->edtFaltaPagar, uiDe(w)->edtValorPago, uiDe(w)->edtTroco, uiDe(w)->edtValorUN, uiDe(w)->edtValorTotal})
+    for (QLineEdit* e : {uiDe(w)->edtFaltaPagar, uiDe(w)->edtValorPago, uiDe(w)->edtTroco,
+                         uiDe(w)->edtValorUN, uiDe(w)->edtValorTotal})
         QCOMPARE(e->text(), QStringLiteral("0,00"));
     QCOMPARE(uiDe(w)->edtValorPag->text(), QStringLiteral("0,00"));
     QCOMPARE(uiDe(w)->edtQtdade->text(), QStringLiteral("1,000"));
@@ -494,9 +502,9 @@ void TstPrincipal::funcaoPorNumero_data() {
     QTest::addColumn<int>("pagina");
     QTest::addColumn<QString>("codigo");
     QTest::newRow("1111 volta à consulta de preço") << "1111/" << 1 << "";
-    QTest::newRow("300 consulta por código") << "300/" << 2 << "300";
-    QTest::newRow("305 pesquisa por descrição") << "305/" << 3 << "305";
-    QTest::newRow("número sem função") << "999/" << 0 << "999";
+    QTest::newRow("300 consulta por código") << "300/" << 2 << "";
+    QTest::newRow("305 pesquisa por descrição") << "305/" << 3 << "";
+    QTest::newRow("número sem função") << "999/" << 0 << "";
     QTest::newRow("depois de uma função o dígito limpa") << "999/5" << 0 << "5";
     QTest::newRow("barra no vazio") << "/" << 0 << "";
 }
@@ -680,8 +688,9 @@ void TstPrincipal::focoVoltaAoCodigo() {
     w.Timer1Timer();
     QCOMPARE(w.focusWidget(), uiDe(w)->edtValor);
     // A click on the page or a field frame brings it back too.
-    for (QWidget* alvo : {static_cast<QWidget*>(uiDe(w)->TabVendas), static_cast<QWidget*>(uiDe(w)->Rectangle3),
-                          static_cast<QWidget*>(uiDe(w)->Rectangle14)}) {
+    for (QWidget* alvo :
+         {static_cast<QWidget*>(uiDe(w)->TabVendas), static_cast<QWidget*>(uiDe(w)->Rectangle3),
+          static_cast<QWidget*>(uiDe(w)->Rectangle14)}) {
         uiDe(w)->btnMenu->setFocus();
         QTest::mouseClick(alvo, Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(w.focusWidget(), uiDe(w)->edtValor);

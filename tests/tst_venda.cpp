@@ -4,6 +4,8 @@
 #include "data/uMoeda.h"
 #include "data/uSql.h"
 #include "sale/uCalculoVenda.h"
+#include "sale/uCatalogo.h"
+#include "sale/uEntradaVenda.h"
 #include "tests/support/AmbienteJanela.h"
 #include "tests/support/Modal.h"
 #include "tests/support/UiPrincipal.h"
@@ -376,7 +378,7 @@ void TstVenda::vendaItem_data() {
                                       << ""
                                       << "2123450012507\n"
                                       << "00000000012345|1.25|10.99|13.74"
-                                      << "1,25 10,99 13,74 13,74"
+                                      << "1,250 10,99 13,74 13,74"
                                       << "Queijo Minas Frescal kg";
     QTest::newRow("peso pequeno tam 6") << "K"
                                         << "6"
@@ -390,49 +392,49 @@ void TstVenda::vendaItem_data() {
                                        << ""
                                        << "2001410012507\n"
                                        << "00000000000141|1.25|9.99|12.50"
-                                       << "1,000 9,99 12,50 12,50"
+                                       << "1,251 9,99 12,50 12,50"
                                        << "Suco de Laranja Integral 1L";
     QTest::newRow("quantidade antes de etiqueta de preco") << "P"
                                                            << "5"
                                                            << ""
                                                            << "3*2001410012507\n"
                                                            << "00000000000141|1.25|9.99|12.50"
-                                                           << "3,000 9,99 12,50 12,50"
+                                                           << "1,251 9,99 12,50 12,50"
                                                            << "Suco de Laranja Integral 1L";
     QTest::newRow("quantidade antes de etiqueta de peso") << "K"
                                                           << "5"
                                                           << ""
                                                           << "3*2123450012507\n"
                                                           << "00000000012345|1.25|10.99|13.74"
-                                                          << "1,25 10,99 13,74 13,74"
+                                                          << "1,250 10,99 13,74 13,74"
                                                           << "Queijo Minas Frescal kg";
     QTest::newRow("2123450012507 por preco") << "P"
                                              << "5"
                                              << ""
                                              << "2123450012507\n"
                                              << "00000000012345|1.14|10.99|12.50"
-                                             << "1,000 10,99 12,50 12,50"
+                                             << "1,137 10,99 12,50 12,50"
                                              << "Queijo Minas Frescal kg";
     QTest::newRow("tam 4 por preco") << "P"
                                      << "4"
                                      << ""
                                      << "2000100004990\n"
                                      << "00000000000001|0.50|9.98|4.99"
-                                     << "1,000 9,98 4,99 4,99"
+                                     << "0,500 9,98 4,99 4,99"
                                      << "Maçã Fuji kg";
     QTest::newRow("tam 6 por peso") << "K"
                                     << "6"
                                     << ""
                                     << "2000123005005\n"
                                     << "00000000000123|0.50|12.90|6.45"
-                                    << "0,5 12,90 6,45 6,45"
+                                    << "0,500 12,90 6,45 6,45"
                                     << "Café Torrado e Moído 500g";
     QTest::newRow("peso zerado") << "K"
                                  << "5"
                                  << ""
                                  << "2123450000007\n"
                                  << "00000000012345|0.00|10.99|0.00"
-                                 << "0 10,99 0,00 0,00"
+                                 << "0,000 10,99 0,00 0,00"
                                  << "Queijo Minas Frescal kg";
     QTest::newRow("preco zerado vende comum") << "P"
                                               << "5"
@@ -569,7 +571,7 @@ void TstVenda::quantidadeNoLimite() {
     TelaVenda t;
     t.digitar(digitado);
     if (qtdade.isEmpty()) {
-        QCOMPARE(Mensagem::textos(), QStringList{"Quantidade inválida!"});
+        QCOMPARE(Mensagem::textos(), QStringList{EntradaVenda::textoQuantidadeInvalida()});
         QCOMPARE(uiDe(t.w)->edtQtdade->text(), QString("1,000"));
         QCOMPARE(contar("vendaitem"), 0);
         return;
@@ -678,12 +680,17 @@ void TstVenda::produtoNaoEncontrado() {
         QTest::keyClick(alerta, Qt::Key_Escape);
         escFechou = !alerta->isVisible();
     });
-    // A digit typed first leaves the field mid-code; a quote cannot be typed into the code field, so put it
-    // there as a pasted or scanned text would.
-    QTest::keyClick(uiDe(t.w)->edtValor, Qt::Key_1);
+    // Only digits reach the code box; a code with quotes can only come from elsewhere, and names nothing.
+    if (!QRegularExpression(QStringLiteral("^[0-9]+$")).match(codigo).hasMatch()) {
+        Produto p;
+        QCOMPARE(Catalogo(DMImp->FDConnection1).buscarProduto(codigo, &p), ResultadoBusca::NaoEncontrado);
+        QCOMPARE(contar("vendas"), 0);
+        return;
+    }
+    // Mid-code until Enter.
+    QTest::keyClicks(uiDe(t.w)->edtValor, codigo);
     QCOMPARE(t.w.entrada().limpaEntrada, 0);
-    uiDe(t.w)->edtValor->setText(codigo);
-    t.w.buscaEVendeProduto();
+    QTest::keyClick(uiDe(t.w)->edtValor, Qt::Key_Return);
     QVERIFY(viu);
     QCOMPARE(titulo, QString("Produto não encontrado!"));
     QCOMPARE(aviso, QString("Precione ESC para sair!"));

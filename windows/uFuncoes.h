@@ -20,6 +20,7 @@ enum class Acao {
     ConsultaPreco,
     Configuracao,
     VendasPendentes,
+    MenuLateral,
 };
 
 struct Funcao {
@@ -41,11 +42,12 @@ inline constexpr Funcao tabela[] = {
     {195, "Fechamento Caixa", "cbFechaCaixa", "btnFechaCaixa", Acao::FechamentoCaixa},
     {880, "Exporta Venda", "cbExportaVenda", "btnExportaVenda", Acao::ExportaVenda},
     {305, "Consulta Desc", "cbPesquisaProd", "btnConsDesc", Acao::ConsultaDescricao},
-    {333, "Configuração", "cbConfig", nullptr, Acao::Configuracao},
+    {333, "Configuração", "cbConfig", "btnConfig", Acao::Configuracao},
     {300, "Consulta Codigo", "cbConsultaProd", "btnConsCod", Acao::ConsultaCodigo},
-    {890, "Vendas Pendentes", "cbVendasPendentes", nullptr, Acao::VendasPendentes},
-    {119, "Sub-Total", nullptr, nullptr, Acao::SubTotal},
-    {1111, "Consulta Preço", nullptr, nullptr, Acao::ConsultaPreco},
+    {890, "Vendas Pendentes", "cbVendasPendentes", "btnVendasPendentes", Acao::VendasPendentes},
+    {100, "Menu", nullptr, nullptr, Acao::MenuLateral},
+    {119, "Sub-Total", nullptr, "btnSubTotal", Acao::SubTotal},
+    {1111, "Consulta Preço", nullptr, "btnConsPreco", Acao::ConsultaPreco},
 };
 
 // The row of a code; nullptr when no function has it.

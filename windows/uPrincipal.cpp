@@ -113,6 +113,7 @@ const char* const estilo = R"(
 #TabFundo #lbProdPrecoConsulta, #TabFundo #lbProdPrecoConsulta2 { font-size: 70px; color: #015722; font-weight: bold; }
 
 #TabFundo #lbTituloPesqDesc { color: #0E1D64; }
+#TabFundo #lbDicaPesq { color: #0E1D64; font-size: 16px; font-weight: bold; }
 #TabFundo #edtPesqDesc { font-size: 20px; color: #0E1D64; background: #FFFFFF; border: 2px solid #0E1D64; border-radius: 4px;
   padding: 0px 8px; }
 #TabFundo #ListViewPesqDesc { font-size: 20px; color: #1F2A33; background: #FFFFFF; alternate-background-color: #EEF5EC;
@@ -239,8 +240,23 @@ void TfrmPrincipal::mostrarCaixa() {
 }
 
 void TfrmPrincipal::mostrarSubTotal() {
-    const std::optional<Moeda> soma = m_venda->subTotal();
-    ui->edtSubTotal->setText(soma ? soma->formata2() : QStringLiteral("0,00"));
+    m_entradaVenda.subTotal(m_venda->subTotal().value_or(Moeda()));
+    mostrarEntrada();
+}
+
+void TfrmPrincipal::mostrarEntrada() {
+    const EntradaVenda& e = m_entradaVenda;
+    // Only what changed is set: each set repaints its box, and this runs after every key.
+    const auto por = [](QLineEdit* caixa, const QString& texto) {
+        if (caixa->text() != texto) caixa->setText(texto);
+    };
+    por(ui->edtValor, e.codigo());
+    por(ui->edtQtdade, e.quantidade().formata3());
+    por(ui->edtValorUN, e.precoUnitario().formata2());
+    por(ui->edtValorTotal, e.precoTotal().formata2());
+    por(ui->edtSubTotal, e.valorSubTotal().formata2());
+    if (ui->lbmsgVenda->text() != e.faixa()) ui->lbmsgVenda->setText(e.faixa());
+    if (ui->lbSubTotal->text() != e.legenda()) ui->lbSubTotal->setText(e.legenda());
 }
 
 void TfrmPrincipal::prepararVisual() {
@@ -413,8 +429,8 @@ void TfrmPrincipal::FormCreate() {
     m_menuVisivel = config && config->menuVisivel;
     ui->LayMenu->setVisible(m_menuVisivel);
 
-    m_entrada.contadorAcesso = 0;
-    m_entrada.limpaEntrada = 1;
+    m_contadorAcesso = 0;
+    m_entradaVenda.encerrarCodigo();
 
     ui->lbNumeroCaixa->setText(QStringLiteral("CAIXA_") + (config ? config->numeroCaixa : QString()));
 
@@ -460,30 +476,27 @@ void TfrmPrincipal::verificaStatusCaixa() {
         return;
     }
     QString estornos;
-    if (m_venda->cancelarVendaPendente(&estornos))
-        Mensagem::informa(QStringLiteral("Foi cancelado uma Venda aberta Pendente!") +
-                          (estornos.isEmpty() ? QString() : QLatin1Char('\n') + estornos));
+    if (m_venda->cancelarVendaPendente(&estornos)) {
+        const QString texto = QStringLiteral("Foi cancelado uma Venda aberta Pendente!") +
+                              (estornos.isEmpty() ? QString() : QLatin1Char('\n') + estornos);
+        // At start-up the window is not up yet: the message waits for it, so that it shows over the window.
+        if (isVisible())
+            Mensagem::informa(texto);
+        else
+            QTimer::singleShot(0, this, [texto] { Mensagem::informa(texto); });
+    }
 }
 
 void TfrmPrincipal::statusvendainicial() {
     const Moeda troco = m_venda->troco();
     const bool manterFicha = m_venda->reiniciar();
     mostrarValoresPagamento();
-    ui->edtValor->clear();
-    if (!troco.zero()) {
-        // The change stays on screen until the next sale starts.
-        ui->edtSubTotal->setText(troco.formata2());
-        ui->lbSubTotal->setText(QStringLiteral("TROCO"));
-    } else {
-        ui->edtSubTotal->setText(QStringLiteral("0,00"));
-    }
     limparFormaPagamento();
-    ui->edtQtdade->setText(QStringLiteral("1,000"));
-    ui->edtValorUN->setText(QStringLiteral("0,00"));
-    ui->edtValorTotal->setText(QStringLiteral("0,00"));
+    // The change stays on screen until the next sale starts; after a card sale exported at once, so does its
+    // ficha number, in the band.
+    m_entradaVenda.novaVenda(troco, manterFicha ? m_fichaExportada : QString());
+    mostrarEntrada();
     mostrarPaginaVenda(PaginaVenda::Vendas);
-    // After a card sale exported at once, its ficha number stays in the band.
-    if (!manterFicha) ui->lbmsgVenda->setText(QStringLiteral("..."));
     ui->edtValor->setFocus();
 }
 

@@ -3,6 +3,7 @@
 #include "data/uDataset.h"
 #include "register/uCaixa.h"
 #include "sale/uCatalogo.h"
+#include "sale/uEntradaVenda.h"
 #include "sale/uVendaAtual.h"
 
 #include <QString>
@@ -19,8 +20,8 @@ class TfrmPrincipal;
 }
 
 // The main window: it shows the register (Caixa) and the open sale (VendaAtual), and turns keys into their
-// routines. The rules live in those core classes; the routines here read the key, call them and show the result.
-// One source file per concern:
+// routines. The rules live in those core classes; the routines here read the key, call them and show the
+// result. One source file per concern:
 //   uPrincipal.cpp          start-up, register status, sale-panel reset, focus keeper, key routing
 //   uPrincipalTeclas.cpp    function keys and the command dispatcher
 //   uPrincipalEntrada.cpp   product entry and scale labels
@@ -52,7 +53,11 @@ class TfrmPrincipal : public QWidget {
     // What the window shows, read-only.
     const Caixa& caixa() const { return *m_caixa; }
     const VendaAtual& venda() const { return *m_venda; }
-    const EstadoEntrada& entrada() const { return m_entrada; }
+    EstadoEntrada entrada() const {
+        return {m_entradaVenda.limpaEntrada() ? 1 : 0, m_entradaVenda.temVirgula() ? 1 : 0, m_contadorAcesso};
+    }
+    // The sale page's entry: what its boxes, band and subtotal show.
+    const EntradaVenda& entradaVenda() const { return m_entradaVenda; }
     bool menuVisivel() const { return m_menuVisivel; }
     // The sale the last export took (0 until one ran).
     int idVendaExportar() const { return m_idVendaExportar; }
@@ -75,6 +80,8 @@ class TfrmPrincipal : public QWidget {
     void monitoraTeclas(const QString& key, int wKey);
     void funcaoSistema(const QString& codigo);
     void colocarDescricaoBotoes();
+    // Function code 100: opens or closes the side menu.
+    void alternarMenu();
 
     // --- product entry (uPrincipalEntrada.cpp)
     void verificaVirgula();
@@ -134,7 +141,11 @@ class TfrmPrincipal : public QWidget {
     std::unique_ptr<VendaAtual> m_venda;
     std::unique_ptr<Catalogo> m_catalogo;
 
-    EstadoEntrada m_entrada;
+    EntradaVenda m_entradaVenda;
+    // Presses of the unlock digit within one tick of tmAcesso.
+    int m_contadorAcesso = 0;
+    // The ficha of the sale exported last, kept in the band into the next sale; empty when the export failed.
+    QString m_fichaExportada;
     bool m_menuVisivel = false;
     int m_idVendaExportar = 0;
     ExportacaoAssincrona* m_exportacao = nullptr;
@@ -157,6 +168,8 @@ class TfrmPrincipal : public QWidget {
     void mostrarCaixa();
     // The sum of the lines in the subtotal box.
     void mostrarSubTotal();
+    // The sale page's boxes, band and subtotal as the entry holds them.
+    void mostrarEntrada();
     void mostrarValoresPagamento();
     // "Pendentes: N" beside the register status, hidden while no finished sale waits for export.
     void mostrarPendentes();
@@ -169,9 +182,12 @@ class TfrmPrincipal : public QWidget {
     void prepararConsultas();
     void aoMudarPaginaFundo(int pagina);
     void aoCarregarPesquisa();
+    static QString textoDicaPesquisa();
     void mostrarProdutoConsulta(QLineEdit* campo, QLabel* descricao, QLabel* preco);
     // uPrincipalItens.cpp: the sale row could not be written, so Enter keeps the code for another try.
     bool m_manterEntrada = false;
+    // uPrincipalItens.cpp: the last Enter stored its line.
+    bool m_linhaGravada = false;
     // uPrincipalPagamento.cpp
     TModeloDataset* m_modeloPagamentos = nullptr;
     void prepararPagamento();

@@ -9,8 +9,8 @@
 #include "ui_uPrincipal.h"
 
 #include <QHeaderView>
-#include <QTimer>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 
 namespace {
 
@@ -71,10 +71,22 @@ void TfrmPrincipal::aoMudarPaginaFundo(int pagina) {
 
 void TfrmPrincipal::aoCarregarPesquisa() {
     ui->ListViewPesqDesc->scrollToTop();
+    const int n = DMImp->qryProd.contagem();
+    ui->lbDicaPesq->setText(n == 0
+                                ? QStringLiteral("Nenhum produto encontrado.")
+                                : QStringLiteral("%1 %2: Enter ou ↓ vai à lista, Enter escolhe, Esc volta.")
+                                      .arg(n)
+                                      .arg(n == 1 ? QStringLiteral("produto") : QStringLiteral("produtos")));
+}
+
+// What the search needs before it runs.
+QString TfrmPrincipal::textoDicaPesquisa() {
+    return QStringLiteral("Digite ao menos %1 letras para pesquisar.").arg(Catalogo::letrasPesquisa);
 }
 
 void TfrmPrincipal::ConsultaPorDescricao() {
     DMImp->qryProd.fechar();
+    ui->lbDicaPesq->setText(textoDicaPesquisa());
     if (paginaVenda() == PaginaVenda::Vendas) mostrarPaginaFundo(PaginaFundo::PesquisaDescricao);
     ui->edtPesqDesc->setFocus();
 }
@@ -94,7 +106,8 @@ void TfrmPrincipal::abreConsultaPreco() {
     ui->lbProdDescConsulta->clear();
     ConfigStore(DM->DbvConnection).marcarStatusSys(QStringLiteral("A"));
     if (!tmAcesso->isActive()) tmAcesso->start();
-    ui->edtValor->clear();
+    m_entradaVenda.encerrarCodigo();
+    mostrarEntrada();
     ui->edtConsultaProduto->setFocus();
 }
 
@@ -134,9 +147,9 @@ void TfrmPrincipal::edtConsultaProdutoKeyDown(int& key, QString& keyChar, Qt::Ke
     // The unlock digit, typed into the field as any digit.
     if (keyChar == QLatin1String("9")) {
         if (!tmAcesso->isActive()) tmAcesso->start();
-        ++m_entrada.contadorAcesso;
+        ++m_contadorAcesso;
     }
-    if (keyChar == QLatin1String("/") && m_entrada.contadorAcesso > 3) {
+    if (keyChar == QLatin1String("/") && m_contadorAcesso > 3) {
         ui->edtConsultaProduto->clear();
         mostrarPaginaFundo(PaginaFundo::Principal);
         tmAcesso->stop();
@@ -179,14 +192,21 @@ void TfrmPrincipal::edtPesqDescChangeTracking() {
                           Mensagem::Tipo::Aviso);
         return;
     }
-    if (texto.size() <= 3) return;
+    if (texto.size() < Catalogo::letrasPesquisa) {
+        ui->lbDicaPesq->setText(textoDicaPesquisa());
+        return;
+    }
+    ui->lbDicaPesq->setText(QStringLiteral("Pesquisando…"));
     q.setSQL(QString());
     q.setSQL(Catalogo::sqlPesquisaDescricao(texto));
     q.abrir();
 }
 
 void TfrmPrincipal::edtPesqDescKeyDown(int& key, QString& keyChar, Qt::KeyboardModifiers) {
-    if ((key == Teclado::Enter || key == Teclado::Baixo) && ui->edtPesqDesc->text().size() > 3) {
+    // An empty list never takes the keyboard: there is nothing to choose there and typing would stop.
+    if ((key == Teclado::Enter || key == Teclado::Baixo) &&
+        ui->edtPesqDesc->text().size() >= Catalogo::letrasPesquisa && ui->ListViewPesqDesc->model() &&
+        ui->ListViewPesqDesc->model()->rowCount() > 0) {
         QTableView* lista = ui->ListViewPesqDesc;
         lista->setFocus();
         // The first row is the one Enter chooses until the operator moves.
@@ -207,11 +227,9 @@ void TfrmPrincipal::ListViewPesqDescKeyDown(int& key, QString& keyChar, Qt::Keyb
     if (key == Teclado::Enter && q.ativo() && linha >= 0 && linha < q.contagem()) {
         key = 0;
         keyChar.clear();
-        m_entrada.limpaEntrada = 0;
         const TLinhaProd produto = q.linha(linha);
-        ui->edtValor->setText(produto.procod);
-        ui->edtValorUN->setText(produto.proprc1.formata2());
-        ui->lbmsgVenda->setText(produto.prodes);
+        m_entradaVenda.produtoEscolhido(produto.procod, produto.prodes, produto.proprc1);
+        mostrarEntrada();
         mostrarPaginaVenda(PaginaVenda::Vendas);
         mostrarPaginaFundo(PaginaFundo::Principal);
         q.fechar();
@@ -225,6 +243,6 @@ void TfrmPrincipal::ListViewPesqDescKeyDown(int& key, QString& keyChar, Qt::Keyb
 }
 
 void TfrmPrincipal::tmAcessoTimer() {
-    m_entrada.contadorAcesso = 0;
+    m_contadorAcesso = 0;
     if (paginaFundo() == PaginaFundo::Principal) tmAcesso->stop();
 }

@@ -5,13 +5,13 @@
 #include "sale/uCalculoVenda.h"
 #include "settings/uConfiguracao.h"
 #include "ui/uMensagem.h"
-#include "windows/uMSGErro.h"
 #include "ui_uPrincipal.h"
+#include "windows/uMSGErro.h"
 
 #include <memory>
 
 void TfrmPrincipal::verificaVirgula() {
-    m_entrada.temVirgula = ui->edtValor->text().contains(QChar(',')) ? 1 : 0;
+    // The entry knows whether its code holds a comma; nothing to read back from the field.
 }
 
 void TfrmPrincipal::buscaEVendeProduto() {
@@ -20,15 +20,14 @@ void TfrmPrincipal::buscaEVendeProduto() {
         ui->RectGridEspelho1->hide();
     }
     valorBalanca = QStringLiteral("0");
-    codigoBalanca = ui->edtValor->text();
+    codigoBalanca = m_entradaVenda.codigo();
     try {
         verificaCodigoBalanca();
     } catch (const ErroSistema& e) {
-        // A label that cannot be cut (bad TAMCODBAL) sells nothing; the operator is told why, and the code stays
-        // for another try once the setting is mended.
+        // A label that cannot be cut (bad TAMCODBAL) sells nothing; the operator is told why, and the code
+        // stays for another try once the setting is mended.
         Mensagem::informa(e.texto(), Mensagem::Tipo::Aviso);
         m_manterEntrada = true;
-        m_entrada.limpaEntrada = 1;
         return;
     }
     switch (m_catalogo->buscarProduto(codigoBalanca, &m_produto)) {
@@ -44,11 +43,10 @@ void TfrmPrincipal::buscaEVendeProduto() {
         Mensagem::informa(QStringLiteral("Ocorreu um erro na pesquisa!"));
         break;
     }
-    m_entrada.limpaEntrada = 1;
 }
 
 void TfrmPrincipal::verificaCodigoBalanca() {
-    const QString codigo = ui->edtValor->text();
+    const QString codigo = m_entradaVenda.codigo();
     // Only a 13-character code beginning with "2" can be a label; other codes need no setting read.
     if (!CalculoVenda::pareceEtiqueta(codigo)) return;
     const std::optional<Configuracao> config = ConfigStore(DM->DbvConnection).ler();
@@ -59,7 +57,7 @@ void TfrmPrincipal::verificaCodigoBalanca() {
     if (!etiqueta.ehEtiqueta) return;
     codigoBalanca = etiqueta.codigo;
     if (etiqueta.quantidade)
-        ui->edtQtdade->setText(*etiqueta.quantidade);
+        m_entradaVenda.quantidadeDaEtiqueta(Moeda::converte(*etiqueta.quantidade));
     else
         valorBalanca = etiqueta.valorBalanca;
 }

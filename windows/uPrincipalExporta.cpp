@@ -19,6 +19,7 @@ ExportacaoAssincrona& TfrmPrincipal::exportacao() {
 
 // Function code 880, and the automatic export at the end of a card sale when the card rule is on.
 void TfrmPrincipal::gerarUltimoConsumoServer() {
+    m_fichaExportada.clear();
     EsperaExportacao espera(exportacao(), ui->lbmsgVenda);
     const std::optional<ExportacaoAssincrona::Conclusao> c =
         espera.executar(ExportacaoAssincrona::Pedido::UltimaVenda,
@@ -30,7 +31,9 @@ void TfrmPrincipal::gerarUltimoConsumoServer() {
     for (const QString& aviso : r.avisos)
         Mensagem::informa(aviso);
     if (r.idVendaExportar != 0) m_idVendaExportar = r.idVendaExportar;
-    if (!r.textoFicha.isEmpty()) ui->lbmsgVenda->setText(r.textoFicha);
+    m_fichaExportada = r.textoFicha;
+    if (!r.textoFicha.isEmpty()) m_entradaVenda.informar(r.textoFicha);
+    mostrarEntrada();
 }
 
 void TfrmPrincipal::abrirVendasPendentes() {
@@ -41,7 +44,11 @@ void TfrmPrincipal::abrirVendasPendentes() {
         ficha = janela->textoFicha();
     }
     // The ficha of the last sale exported there stays in the band, as after F11.
-    if (!ficha.isEmpty()) ui->lbmsgVenda->setText(ficha);
+    if (!ficha.isEmpty()) {
+        m_fichaExportada = ficha;
+        m_entradaVenda.informar(ficha);
+        mostrarEntrada();
+    }
     mostrarPendentes();
     ui->edtValor->setFocus();
 }

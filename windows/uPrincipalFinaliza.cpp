@@ -100,7 +100,13 @@ void TfrmPrincipal::aposFinalizar(const VendaAtual::Finalizacao& f) {
     QString limpaVenda;
     lerIni(QStringLiteral("CONFIG"), QStringLiteral("LIMPAVENDA"), QString(), limpaVenda);
     if (limpaVenda == QLatin1String("N")) MantenUltimoCupom();
-    if (f.exportarAgora) funcaoSistema(QStringLiteral("880"));
+    if (f.exportarAgora) {
+        // The export's progress is said in the band, which the payment page does not show.
+        mostrarPaginaVenda(PaginaVenda::Vendas);
+        m_entradaVenda.informar(EntradaVenda::faixaVazia());
+        mostrarEntrada();
+        funcaoSistema(QStringLiteral("880"));
+    }
     statusvendainicial();
     mostrarPendentes();
 }
@@ -128,7 +134,8 @@ void TfrmPrincipal::MantenUltimoCupom() {
     acrescenta(QString(65, QChar('_')));
     const TDataset& pagamentos = m_venda->pagamentos();
     for (int i = 0; i < pagamentos.contagem(); ++i)
-        acrescenta(pagamentos.texto(i, QStringLiteral("NOME_PAG")) + QLatin1Char(' ') + QString(48, QChar('_')),
+        acrescenta(pagamentos.texto(i, QStringLiteral("NOME_PAG")) + QLatin1Char(' ') +
+                       QString(48, QChar('_')),
                    pagamentos.campo(i, QStringLiteral("VALOR_LIQ")));
     acrescenta(QStringLiteral("<<") + QString(45, QChar('-')) + QStringLiteral(">>"));
     acrescenta(QStringLiteral("Troco ______R$ ") + m_venda->troco().formata2());

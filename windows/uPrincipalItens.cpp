@@ -30,8 +30,9 @@ void TfrmPrincipal::vendeOProduto() {
         const std::optional<Configuracao> config = ConfigStore(DM->DbvConnection).ler();
         if (config) modo = config->etiqPrecoOuPeso;
     }
-    const VendaAtual::Item r = m_venda->registrarItem(m_produto, valorBalanca, modo, ui->edtQtdade->text(),
-                                                      m_caixa->vendedor(), m_caixa->id());
+    const VendaAtual::Item r =
+        m_venda->registrarItem(m_produto, valorBalanca, modo, m_entradaVenda.quantidadeProxima().formata3(),
+                               m_caixa->vendedor(), m_caixa->id());
     switch (r.resultado) {
     case VendaAtual::ResultadoItem::SemPreco:
         // Quantity = label price / unit price has no value without a price.
@@ -41,7 +42,7 @@ void TfrmPrincipal::vendeOProduto() {
                           Mensagem::Tipo::Aviso);
         return;
     case VendaAtual::ResultadoItem::QuantidadeInvalida:
-        Mensagem::informa(QStringLiteral("Quantidade inválida!"), Mensagem::Tipo::Aviso);
+        Mensagem::informa(EntradaVenda::textoQuantidadeInvalida(), Mensagem::Tipo::Aviso);
         m_manterEntrada = true;
         return;
     case VendaAtual::ResultadoItem::VendaNaoAberta:
@@ -55,14 +56,9 @@ void TfrmPrincipal::vendeOProduto() {
     case VendaAtual::ResultadoItem::ItemNaoGravado:
         break;
     }
-    if (r.abriuVenda) {
-        ui->lbSubTotal->setText(QStringLiteral("Sub-Total :"));
-        ui->edtValor->clear();
-    }
     if (r.resultado == VendaAtual::ResultadoItem::Gravado) {
-        ui->lbmsgVenda->setText(m_produto.prodes);
-        ui->edtValorUN->setText(r.linha.preco.formata2());
-        ui->edtValorTotal->setText(r.linha.total.formata2());
+        m_linhaGravada = true;
+        m_entradaVenda.linhaVendida(m_produto.prodes, r.linha.quantidade, r.linha.preco, r.linha.total);
         // The newest line is the one the operator looks for.
         ui->GridVendaItem->scrollToBottom();
     } else {

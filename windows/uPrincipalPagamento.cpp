@@ -93,7 +93,8 @@ void TfrmPrincipal::executaSubTotal() {
             Mensagem::Tipo::Aviso);
         return;
     }
-    ui->lbmsgVenda->setText(QStringLiteral("FORMA DE PAGAMENTO"));
+    m_entradaVenda.paginaPagamento();
+    mostrarEntrada();
     mostrarValoresPagamento();
     mostrarPaginaVenda(PaginaVenda::Pagamentos);
     // Covered already: Enter in the amount box finishes the sale.
@@ -107,6 +108,8 @@ void TfrmPrincipal::edtCodFormaPagamentKeyDown(int& key, QString& keyChar, Qt::K
     if (key == Teclado::Esc) {
         if (paginaVenda() == PaginaVenda::Pagamentos) {
             limparFormaPagamento();
+            m_entradaVenda.voltouDoPagamento();
+            mostrarEntrada();
             mostrarPaginaVenda(PaginaVenda::Vendas);
             ui->edtValor->setFocus();
         }
@@ -185,15 +188,17 @@ void TfrmPrincipal::edtValorPagKeyDown(int& key, QString& keyChar, Qt::KeyboardM
     switch (m_venda->registrarPagamento(valor)) {
     case VendaAtual::ResultadoPagamento::NaoGravado:
         // Nothing moves on for a payment that is not stored: the amounts stay as they were.
-        Mensagem::informa(QStringLiteral("Pagamento não gravado! Verifique o banco de dados e tente novamente."));
+        Mensagem::informa(
+            QStringLiteral("Pagamento não gravado! Verifique o banco de dados e tente novamente."));
         ui->edtValorPag->setFocus();
         ui->edtValorPag->selectAll();
         return;
     case VendaAtual::ResultadoPagamento::CartaoAcimaDoDevido:
-        Mensagem::informa(QStringLiteral("O cartão paga no máximo o que falta: R$ %1. Troco só em dinheiro ou "
-                                         "outra forma que não seja cartão.")
-                              .arg(m_venda->faltaPagar().formata2()),
-                          Mensagem::Tipo::Aviso);
+        Mensagem::informa(
+            QStringLiteral("O cartão paga no máximo o que falta: R$ %1. Troco só em dinheiro ou "
+                           "outra forma que não seja cartão.")
+                .arg(m_venda->faltaPagar().formata2()),
+            Mensagem::Tipo::Aviso);
         ui->edtValorPag->setFocus();
         ui->edtValorPag->selectAll();
         return;

@@ -8,8 +8,8 @@
 #include "settings/uConfiguracao.h"
 #include "ui/uMensagem.h"
 #include "ui/uTeclado.h"
-#include "windows/uFuncoes.h"
 #include "ui_uPrincipal.h"
+#include "windows/uFuncoes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +34,8 @@ bool precisaBancoLocal(Funcoes::Acao acao) {
     case Funcoes::Acao::Configuracao:
     case Funcoes::Acao::VendasPendentes:
         break;
+    case Funcoes::Acao::MenuLateral:
+        return false;
     }
     return true;
 }
@@ -72,16 +74,21 @@ void TfrmPrincipal::prepararAcoes() {
     actFuncao->setShortcut(QKeySequence(Qt::Key_F6));
     actFuncao->setShortcutContext(Qt::WindowShortcut);
     connect(actSubTotal, &QAction::triggered, this, [this] { funcaoSistema(QStringLiteral("119")); });
-    connect(actExportarUltimaVenda, &QAction::triggered, this, [this] { funcaoSistema(QStringLiteral("880")); });
+    connect(actExportarUltimaVenda, &QAction::triggered, this,
+            [this] { funcaoSistema(QStringLiteral("880")); });
     connect(actCancelaItem, &QAction::triggered, this, [this] {
         if (bancoLocalResponde(*this)) cancela_item();
     });
     connect(actCancelaPreVenda, &QAction::triggered, this, [this] {
         if (bancoLocalResponde(*this)) cancelaVenda();
     });
-    connect(actFuncao, &QAction::triggered, this, [] { Mensagem::informa(QStringLiteral("Funcao executada")); });
+    connect(actFuncao, &QAction::triggered, this,
+            [] { Mensagem::informa(QStringLiteral("Funcao executada")); });
 
     connect(ui->btnSubTotal, &QPushButton::clicked, actSubTotal, &QAction::trigger);
+    // A function chosen in the menu closes it: what runs is what the operator looks at next.
+    for (QPushButton* botao : ui->LayMenu->findChildren<QPushButton*>())
+        connect(botao, &QPushButton::clicked, ui->MultiView1, &QWidget::hide);
     connect(ui->btnExportaVenda, &QPushButton::clicked, actExportarUltimaVenda, &QAction::trigger);
     connect(ui->btnCancelaItem, &QPushButton::clicked, actCancelaItem, &QAction::trigger);
     connect(ui->btnCancelaVenda, &QPushButton::clicked, actCancelaPreVenda, &QAction::trigger);
@@ -89,119 +96,72 @@ void TfrmPrincipal::prepararAcoes() {
     for (const Funcoes::Funcao& f : Funcoes::tabela) {
         if (!f.botao) continue;
         auto* botao = findChild<QPushButton*>(QLatin1String(f.botao));
-        if (!botao || botao == ui->btnExportaVenda || botao == ui->btnCancelaItem || botao == ui->btnCancelaVenda)
+        if (!botao || botao == ui->btnExportaVenda || botao == ui->btnCancelaItem ||
+            botao == ui->btnCancelaVenda || botao == ui->btnSubTotal)
             continue;
-        connect(botao, &QPushButton::clicked, this, [this, c = QString::number(f.codigo)] { funcaoSistema(c); });
+        connect(botao, &QPushButton::clicked, this,
+                [this, c = QString::number(f.codigo)] { funcaoSistema(c); });
     }
 }
 
 void TfrmPrincipal::edtValorKeyDown(int& key, QString& keyChar, Qt::KeyboardModifiers) {
-    if (m_entrada.limpaEntrada == 1 && !keyChar.isEmpty()) {
-        ui->edtValor->clear();
-        m_entrada.temVirgula = 0;
-        ui->edtQtdade->setText(QStringLiteral("1,000"));
-    }
-    if (keyChar.size() == 1 && keyChar[0] >= QLatin1Char('0') && keyChar[0] <= QLatin1Char('9')) {
-        m_entrada.limpaEntrada = 0;
-        return; // the digit goes into the field
-    }
-    if (key == Teclado::Control) return;
-    QString caractere = keyChar == QLatin1String(".") ? QStringLiteral(",") : keyChar;
     const int codigo = key;
-    // Nothing but digits ever reaches the field itself.
+    const QString caractere = keyChar;
+    // Nothing reaches the field itself: it shows what the entry holds.
     key = 0;
     keyChar.clear();
-    if (naPaginaDeVenda()) monitoraTeclas(caractere.toUpper(), codigo);
+    if (naPaginaDeVenda()) monitoraTeclas(caractere, codigo);
 }
 
 void TfrmPrincipal::monitoraTeclas(const QString& key, int wKey) {
-    QLineEdit* campo = ui->edtValor;
-
-    // Decimal comma.
-    if (key == QLatin1String(",")) {
-        if (!campo->text().isEmpty()) {
-            verificaVirgula();
-            if (m_entrada.temVirgula == 0) campo->setText(campo->text() + QLatin1Char(','));
-        } else {
-            m_entrada.limpaEntrada = 0;
-            campo->setText(QStringLiteral("0,"));
-            m_entrada.temVirgula = 0;
-        }
-        campo->end(false);
+    // Esc closes the side menu before it asks anything.
+    if (wKey == Teclado::Esc && ui->MultiView1->isVisible()) {
+        ui->MultiView1->hide();
+        return;
     }
-
-    // The number typed so far becomes the quantity of the next item.
-    if (key == QLatin1String("*") && !campo->text().isEmpty()) {
-        const Moeda quantidade = Moeda::lerTexto(campo->text()).value_or(Moeda());
-        if (!quantidade.zero() && !CalculoVenda::quantidadeValida(quantidade)) {
-            // A barcode typed before "*" is no quantity.
-            Mensagem::informa(QStringLiteral("Quantidade inválida!"));
-        } else if (!quantidade.zero()) {
-            ui->edtQtdade->setText(quantidade.formata3());
-            campo->clear();
-            ui->edtValorUN->setText(QStringLiteral("0,00"));
-            ui->edtValorTotal->setText(QStringLiteral("0,00"));
-        } else {
-            Mensagem::informa(QStringLiteral("Valor incorreto para quantidade!"));
-        }
-    }
-
-    // A number followed by "/" runs the function of that number.
-    if (key == QLatin1String("/") && !campo->text().isEmpty() &&
-        !teclaNoConjunto(QLatin1Char(','), campo->text()))
-        funcaoSistema(campo->text());
-
-    if (wKey == Teclado::Esc && naPaginaDeVenda()) {
+    const EntradaVenda::Comando comando = m_entradaVenda.tecla(wKey, key);
+    mostrarEntrada();
+    using T = EntradaVenda::Comando::Tipo;
+    switch (comando.tipo) {
+    case T::Nada:
+        return;
+    case T::Aviso:
+        Mensagem::informa(comando.texto);
+        return;
+    case T::Sair:
         if (Mensagem::confirma(QStringLiteral("deseja sair do sistema?"), Mensagem::Padrao::Nao))
             QApplication::quit();
-    }
-
-    if (wKey == Teclado::Backspace) {
-        QString texto = campo->text();
-        texto.chop(1);
-        campo->setText(texto);
-        m_entrada.limpaEntrada = 0;
-    }
-
-    // Sell the product of the typed code.
-    if (wKey == Teclado::Enter && !campo->text().isEmpty() && !teclaNoConjunto(QLatin1Char(','), campo->text())) {
+        return;
+    case T::Funcao:
+        funcaoSistema(comando.texto);
+        return;
+    case T::Vender: {
         // A status never read says "closed" only because nothing was read; the code stays for another try.
         if (!m_caixa->statusLido() && !bancoLocalResponde(*this)) return;
         const QString aviso = m_caixa->avisoVender();
-        if (aviso.isEmpty()) {
-            m_manterEntrada = false;
-            buscaEVendeProduto();
-            if (!m_manterEntrada) campo->clear();
-            m_entrada.limpaEntrada = 1;
-        } else {
+        if (!aviso.isEmpty()) {
             Mensagem::informa(aviso);
+            return;
         }
+        m_manterEntrada = false;
+        m_linhaGravada = false;
+        buscaEVendeProduto();
+        if (!m_linhaGravada) m_entradaVenda.vendaRecusada(m_manterEntrada);
+        mostrarEntrada();
+        return;
     }
-
-    // Letters run what they are bound to.
-    ConfigStore teclas(DM->DbvConnection);
-    QString codigo;
-    QString ligada;
-    if (key.size() == 1 && key[0] >= QLatin1Char('A') && key[0] <= QLatin1Char('Z')) ligada = key;
-
-    // Function keys: F2 is always the subtotal.
-    if (wKey == Teclado::F1)
-        codigo = QStringLiteral("F1");
-    else if (wKey == Teclado::F2)
-        codigo = QStringLiteral("119");
-    else if (wKey > Teclado::F2 && wKey <= Teclado::F12)
-        ligada = QStringLiteral("F%1").arg(wKey - Teclado::F1 + 1);
-    if (!ligada.isEmpty()) {
-        codigo = teclas.funcaoDaTecla(ligada);
+    case T::TeclaLigada: {
+        const QString codigo = ConfigStore(DM->DbvConnection).funcaoDaTecla(comando.texto);
         // No binding found may mean no binding could be read: the key must not just do nothing then.
         if (codigo.isEmpty() && !bancoLocalDisponivel()) {
             avisarBancoIndisponivel();
-            m_entrada.limpaEntrada = 1;
+            m_entradaVenda.encerrarCodigo();
             return;
         }
+        if (!codigo.isEmpty()) funcaoSistema(codigo);
+        return;
     }
-
-    if (!codigo.isEmpty()) funcaoSistema(codigo);
+    }
 }
 
 void TfrmPrincipal::funcaoSistema(const QString& codigo) {
@@ -263,20 +223,42 @@ void TfrmPrincipal::funcaoSistema(const QString& codigo) {
         case Funcoes::Acao::VendasPendentes:
             abrirVendasPendentes();
             break;
+        case Funcoes::Acao::MenuLateral:
+            alternarMenu();
+            break;
         }
     }
-    m_entrada.limpaEntrada = 1;
+    m_entradaVenda.encerrarCodigo();
+    mostrarEntrada();
 }
 
 void TfrmPrincipal::colocarDescricaoBotoes() {
     ConfigStore teclas(DM->DbvConnection);
     for (const Funcoes::Funcao& f : Funcoes::tabela) {
+        const QStringList nomes = f.acao == Funcoes::Acao::SubTotal
+                                      ? QStringList{QStringLiteral("F2")}
+                                      : teclas.teclasDaFuncao(QString::number(f.codigo));
+        // A function without a key is still reached by typing its code.
+        const QString tecla = nomes.isEmpty() ? QString::number(f.codigo) + QLatin1Char('/') : nomes.first();
+        if (f.acao == Funcoes::Acao::MenuLateral) {
+            ui->btnMenu->setText(nomes.isEmpty() ? QString() : tecla);
+            ui->btnMenu->setToolTip(QStringLiteral("Menu (%1)").arg(tecla));
+            continue;
+        }
         if (!f.botao) continue;
         auto* botao = findChild<QPushButton*>(QLatin1String(f.botao));
         if (!botao) continue;
-        const QStringList nomes = teclas.teclasDaFuncao(QString::number(f.codigo));
-        botao->setText((nomes.isEmpty() ? QString() : nomes.first()) + QStringLiteral(" - ") +
-                       QString::fromUtf8(f.legenda));
+        botao->setText(tecla + QStringLiteral(" - ") + QString::fromUtf8(f.legenda));
     }
-    ui->btnSubTotal->setText(QStringLiteral("F2 - Sub-Total"));
+}
+
+void TfrmPrincipal::alternarMenu() {
+    // The shop may keep the menu off; the key then says so rather than do nothing.
+    if (!m_menuVisivel) {
+        Mensagem::informa(
+            QStringLiteral("O menu está desligado nas configurações (\"Menu Tela de Venda Visivel\")."));
+        return;
+    }
+    ui->MultiView1->setVisible(!ui->MultiView1->isVisible());
+    if (ui->MultiView1->isVisible()) ui->MultiView1->raise();
 }

@@ -90,6 +90,9 @@ struct UiPrincipal {
     QPushButton* btnFundoCaixa = nullptr;
     QPushButton* btnAberturaCaixa = nullptr;
     QPushButton* btnSubTotal = nullptr;
+    QPushButton* btnVendasPendentes = nullptr;
+    QPushButton* btnConfig = nullptr;
+    QPushButton* btnConsPreco = nullptr;
     QWidget* TabConsulta = nullptr;
     QFrame* RectTituloConsulta = nullptr;
     QLabel* imgLupa = nullptr;
@@ -110,6 +113,7 @@ struct UiPrincipal {
     QLabel* lbProdPrecoConsulta2 = nullptr;
     QWidget* TabPesqDesc = nullptr;
     QLabel* lbTituloPesqDesc = nullptr;
+    QLabel* lbDicaPesq = nullptr;
     QLineEdit* edtPesqDesc = nullptr;
     QTableView* ListViewPesqDesc = nullptr;
 
@@ -199,6 +203,9 @@ struct UiPrincipal {
         achar(janela, btnFundoCaixa, "btnFundoCaixa");
         achar(janela, btnAberturaCaixa, "btnAberturaCaixa");
         achar(janela, btnSubTotal, "btnSubTotal");
+        achar(janela, btnVendasPendentes, "btnVendasPendentes");
+        achar(janela, btnConfig, "btnConfig");
+        achar(janela, btnConsPreco, "btnConsPreco");
         achar(janela, TabConsulta, "TabConsulta");
         achar(janela, RectTituloConsulta, "RectTituloConsulta");
         achar(janela, imgLupa, "imgLupa");
@@ -219,6 +226,7 @@ struct UiPrincipal {
         achar(janela, lbProdPrecoConsulta2, "lbProdPrecoConsulta2");
         achar(janela, TabPesqDesc, "TabPesqDesc");
         achar(janela, lbTituloPesqDesc, "lbTituloPesqDesc");
+        achar(janela, lbDicaPesq, "lbDicaPesq");
         achar(janela, edtPesqDesc, "edtPesqDesc");
         achar(janela, ListViewPesqDesc, "ListViewPesqDesc");
     }
