@@ -1,5 +1,6 @@
 #include "data/uDM.h"
 #include "data/uDMimport.h"
+#include "data/uDmServer.h"
 #include "data/uErro.h"
 #include "data/uIni.h"
 #include "data/uMoeda.h"
@@ -168,6 +169,7 @@ class TstPagamento : public QObject {
     void cartaoPermaneceAoTrocarForma();
     void regraCartao_data();
     void regraCartao();
+    void regraCartaoComTelvoFora();
     void pagamentoNaoGravado_data();
     void pagamentoNaoGravado();
     void vendaNaoFinalizada();
@@ -595,6 +597,26 @@ void TstPagamento::regraCartao() {
     // The export marks the sale 'E'; without it the sale waits, finished, for "880".
     QCOMPARE(b.situacaoVenda().left(1), exporta ? QStringLiteral("E") : QStringLiteral("F"));
     if (!exporta) QCOMPARE(b.configUltimaVenda(), QStringLiteral("S|%1").arg(b.venda));
+}
+
+// A card sale whose export fails on its way out: the sale waits for the pending list, and the page is the
+// sale page with nothing of the payment page left on it.
+void TstPagamento::regraCartaoComTelvoFora() {
+    Balcao b;
+    AmbienteTeste::executarLocal(
+        QStringLiteral("update config set OBRIGATORIO_PRE_VENDA_CARTAO = 'S', IPTELVOSERVER = 'localhost/%1'")
+            .arg(AmbienteTeste::portaFechada()));
+    DMServer->conectarBanco();
+    b.w.executaSubTotal();
+    QCOMPARE(uiDe(b.w)->lbmsgVenda->text(), QStringLiteral("FORMA DE PAGAMENTO"));
+    b.pagar(QStringLiteral("2"), QString());
+    QCOMPARE(b.situacaoVenda().left(1), QStringLiteral("F"));
+    QVERIFY2(!Mensagem::textos().isEmpty() &&
+                 Mensagem::textos().first().startsWith(QStringLiteral("Servidor Telvo inacessível")),
+             qPrintable(Mensagem::textos().join('|')));
+    QCOMPARE(uiDe(b.w)->TabControl1->currentIndex(), int(TfrmPrincipal::PaginaVenda::Vendas));
+    QCOMPARE(uiDe(b.w)->lbmsgVenda->text(), QStringLiteral("..."));
+    QCOMPARE(b.w.findChild<QLabel*>(QStringLiteral("lbPendentes"))->text(), QStringLiteral("Pendentes: 1"));
 }
 
 // A payment that the database refuses is reported, and nothing on screen moves on; once the database takes

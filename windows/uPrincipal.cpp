@@ -7,6 +7,7 @@
 #include "export/uExportaConsumo.h"
 #include "export/uExportacaoAssincrona.h"
 #include "settings/uConfiguracao.h"
+#include "ui/uDelegadoAjustado.h"
 #include "ui/uFoco.h"
 #include "ui/uMensagem.h"
 #include "ui/uTeclado.h"
@@ -121,29 +122,6 @@ const char* const estilo = R"(
 #TabFundo #ListViewPesqDesc QHeaderView::section { background: #0E1D64; color: #FFFFFF; font-size: 18px; font-weight: bold;
   border: none; padding: 0px 6px; height: 32px; }
 )";
-
-// The item list's cells: the text drawn straight, elided at its start, in the list's font and text colour.
-// The style's own item drawing asks the model for a dozen roles and lays each text out anew on every paint.
-class DelegadoItens : public QAbstractItemDelegate {
-  public:
-    using QAbstractItemDelegate::QAbstractItemDelegate;
-
-    void paint(QPainter* pintor, const QStyleOptionViewItem& opcao,
-               const QModelIndex& indice) const override {
-        // The margin the style leaves on each side of an item's text.
-        constexpr int margem = 3;
-        const QRect area = opcao.rect.adjusted(margem, 0, -margem, 0);
-        const QString texto = indice.data(Qt::DisplayRole).toString();
-        pintor->setFont(opcao.font);
-        pintor->setPen(opcao.palette.color(QPalette::Normal, QPalette::Text));
-        pintor->drawText(area, int(qvariant_cast<Qt::Alignment>(indice.data(Qt::TextAlignmentRole))),
-                         opcao.fontMetrics.elidedText(texto, Qt::ElideLeft, area.width()));
-    }
-    QSize sizeHint(const QStyleOptionViewItem& opcao, const QModelIndex& indice) const override {
-        return {opcao.fontMetrics.horizontalAdvance(indice.data(Qt::DisplayRole).toString()) + 6,
-                opcao.fontMetrics.height()};
-    }
-};
 
 } // namespace
 
@@ -296,6 +274,20 @@ void TfrmPrincipal::prepararVisual() {
     });
 }
 
+void TfrmPrincipal::colocarColunas(QTableView* lista, const QList<QLabel*>& cabecalho) {
+    // Sized for the largest values: a 14-digit code, 9999,999 and 9999999,99 at the list's 13 px; the
+    // description takes what is left of the width beside the scroll bar.
+    const int larguras[] = {30, 100, 218, 62, 74, 74};
+    int x = 0;
+    for (int i = 0; i < 6; ++i) {
+        lista->setColumnWidth(i, larguras[i]);
+        // The captions above are labels of their own: they stand over their columns.
+        if (i < cabecalho.size())
+            cabecalho[i]->setGeometry(x + 2, 0, larguras[i] - 4, cabecalho[i]->height());
+        x += larguras[i];
+    }
+}
+
 void TfrmPrincipal::prepararItens() {
     if (!DM) return;
     using Col = TModeloDataset::Coluna;
@@ -313,9 +305,8 @@ void TfrmPrincipal::prepararItens() {
         this);
     QTableView* grade = ui->GridVendaItem;
     grade->setModel(m_modeloItens);
-    const int larguras[] = {40, 85, 232, 75, 54, 68};
-    for (int i = 0; i < 6; ++i)
-        grade->setColumnWidth(i, larguras[i]);
+    colocarColunas(grade, {ui->lbCabItensItem, ui->lbCabItensCodigo, ui->lbCabItensDescricao,
+                           ui->lbCabItensQtd, ui->lbCabItensValorUN, ui->lbCabItensValorTotal});
     grade->horizontalHeader()->setStretchLastSection(true);
     grade->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grade->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -342,7 +333,7 @@ void TfrmPrincipal::prepararItens() {
     grade->setWordWrap(false);
     grade->setSelectionMode(QAbstractItemView::NoSelection);
     grade->setFocusPolicy(Qt::NoFocus);
-    grade->setItemDelegate(new DelegadoItens(grade));
+    grade->setItemDelegate(new DelegadoAjustado(grade, Qt::ElideLeft));
     // The scroll bar fills its whole area (its sheet rule), so what lies under it (the frame, the page's
     // picture) is not painted again each time a line moves it.
     grade->verticalScrollBar()->setAttribute(Qt::WA_OpaquePaintEvent);

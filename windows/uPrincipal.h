@@ -13,6 +13,7 @@
 class ExportacaoAssincrona;
 class QLabel;
 class QLineEdit;
+class QTableView;
 class QTimer;
 
 namespace Ui {
@@ -179,6 +180,8 @@ class TfrmPrincipal : public QWidget {
     void prepararVisual();
     void prepararAcoes();
     void prepararItens();
+    // The widths of the item and mirror lists' columns, and their captions over them.
+    static void colocarColunas(QTableView* lista, const QList<QLabel*>& cabecalho);
     void prepararConsultas();
     void aoMudarPaginaFundo(int pagina);
     void aoCarregarPesquisa();

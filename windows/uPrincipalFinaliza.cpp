@@ -2,12 +2,12 @@
 
 #include "data/uFuncao.h"
 #include "data/uMoeda.h"
+#include "ui/uDelegadoAjustado.h"
 #include "ui/uMensagem.h"
 #include "ui_uPrincipal.h"
 
 #include <QHeaderView>
 #include <QSqlField>
-#include <QStyledItemDelegate>
 
 namespace {
 
@@ -18,18 +18,6 @@ class ModeloEspelho : public TModeloDataset {
     QVariant data(const QModelIndex& index, int role) const override {
         if (index.column() == 0 && role == Qt::DisplayRole) return QString();
         return TModeloDataset::data(index, role);
-    }
-};
-
-// Cuts its column's texts on the left when they do not fit.
-class DelegadoCorteEsquerdo : public QStyledItemDelegate {
-  public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-  protected:
-    void initStyleOption(QStyleOptionViewItem* opcao, const QModelIndex& indice) const override {
-        QStyledItemDelegate::initStyleOption(opcao, indice);
-        opcao->textElideMode = Qt::ElideLeft;
     }
 };
 
@@ -69,9 +57,8 @@ void TfrmPrincipal::prepararEspelho() {
         this);
     QTableView* lista = ui->ListViewEspelho;
     lista->setModel(m_modeloEspelho);
-    const int larguras[] = {40, 82, 264, 48, 58, 58};
-    for (int c = 0; c < 6; ++c)
-        lista->setColumnWidth(c, larguras[c]);
+    colocarColunas(lista, {ui->lbCabEspelhoItem, ui->lbCabEspelhoCodigo, ui->lbCabEspelhoDescricao,
+                           ui->lbCabEspelhoQtd, ui->lbCabEspelhoValorUN, ui->lbCabEspelhoValorTotal});
     lista->verticalHeader()->hide();
     lista->verticalHeader()->setDefaultSectionSize(18);
     lista->setAlternatingRowColors(true);
@@ -80,7 +67,8 @@ void TfrmPrincipal::prepararEspelho() {
     lista->setFocusPolicy(Qt::NoFocus);
     // As in the item list, long codes keep their significant end in the narrow column; the payment rows,
     // wider than the description column, keep their tender name.
-    lista->setItemDelegateForColumn(1, new DelegadoCorteEsquerdo(lista));
+    lista->setItemDelegate(new DelegadoAjustado(lista));
+    lista->setItemDelegateForColumn(1, new DelegadoAjustado(lista, Qt::ElideLeft));
     lista->setWordWrap(false);
 }
 

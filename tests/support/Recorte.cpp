@@ -1,6 +1,7 @@
 #include "Recorte.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTextDocument>
 
@@ -131,25 +133,41 @@ void verificarSpin(const QAbstractSpinBox& s, QStringList& achados) {
 void verificarLista(const QAbstractItemView& v, QStringList& achados) {
     const QAbstractItemModel* m = v.model();
     if (!m) return;
-    const int margem = v.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &v) + 1;
     const int larguraVisivel = v.viewport()->width();
     const int colunas = m->columnCount(v.rootIndex());
-    for (int linha = 0; linha < m->rowCount(v.rootIndex()); ++linha)
-        for (int coluna = 0; coluna < colunas; ++coluna) {
+    // The widest cut cell of each column says it all: one line per column.
+    for (int coluna = 0; coluna < colunas; ++coluna) {
+        QString pior;
+        int piorFalta = 0, piorPrecisa = 0, piorTem = 0, piorLinha = 0;
+        for (int linha = 0; linha < m->rowCount(v.rootIndex()); ++linha) {
             const QModelIndex i = m->index(linha, coluna, v.rootIndex());
             const QString texto = i.data(Qt::DisplayRole).toString();
             const QRect r = v.visualRect(i);
             if (texto.isEmpty() || r.width() <= 0) continue; // hidden column
             const QVariant fonte = i.data(Qt::FontRole);
-            const QFontMetrics fm(fonte.isValid() ? fonte.value<QFont>() : v.font());
             // A cell runs on under the scroll bar or past the viewport's edge: what is past it is not seen.
             const int direita = qMin(r.right() + 1, larguraVisivel);
-            const int tem = direita - r.left() - 2 * margem;
-            const int precisa = fm.horizontalAdvance(texto);
-            if (precisa > tem)
-                achados << falta(v, texto, precisa, tem,
-                                 QStringLiteral(" (linha %1, coluna %2)").arg(linha + 1).arg(coluna + 1));
+            // What the cell's own delegate says it needs there (a delegate may shrink its font to fit).
+            QStyleOptionViewItem opcao;
+            opcao.initFrom(&v);
+            opcao.font = fonte.isValid() ? fonte.value<QFont>() : v.font();
+            opcao.fontMetrics = QFontMetrics(opcao.font);
+            opcao.rect = QRect(r.left(), r.top(), direita - r.left(), r.height());
+            opcao.textElideMode = v.textElideMode();
+            const int tem = opcao.rect.width();
+            const int precisa = v.itemDelegateForIndex(i)->sizeHint(opcao, i).width();
+            if (precisa - tem > piorFalta) {
+                piorFalta = precisa - tem;
+                pior = texto;
+                piorPrecisa = precisa;
+                piorTem = tem;
+                piorLinha = linha;
+            }
         }
+        if (piorFalta > 0)
+            achados << falta(v, pior, piorPrecisa, piorTem,
+                             QStringLiteral(" (linha %1, coluna %2)").arg(piorLinha + 1).arg(coluna + 1));
+    }
 }
 
 bool visivelEm(const QWidget& w, const QWidget& raiz) {
