@@ -6,8 +6,17 @@
 #include "data/uDmServer.h"
 #include "data/uErro.h"
 #include "data/uLog.h"
+#include "register/uCaixa.h"
+#include "sale/uCatalogo.h"
+#include "sale/uVendaAtual.h"
 #include "ui/uMensagem.h"
+#include "windows/uAberturaCaixa.h"
+#include "windows/uCancelaItem.h"
+#include "windows/uConfig.h"
+#include "windows/uMSGErro.h"
 #include "windows/uPrincipal.h"
+#include "windows/uSuprimento.h"
+#include "windows/uVendasPendentes.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
@@ -17,10 +26,12 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <QTranslator>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -87,6 +98,48 @@ int gerarCapturas(TfrmPrincipal& w, const QString& pasta) {
     esperar(5000, [] { return DMImp->qryProd.carregado(); });
     ok &= salvar(QStringLiteral("captura-pesquisa.png"));
     fundo->setCurrentIndex(0);
+
+    // The dialogs, as they open over the sale page; none is confirmed, so none writes.
+    const auto salvarDialogo = [&](QDialog* d, const QString& nome) {
+        std::unique_ptr<QDialog> dono(d);
+        d->show();
+        esperar(150);
+        const QString arquivo = QDir(pasta).filePath(nome);
+        const bool gravou = d->grab().save(arquivo);
+        saida << (gravou ? "gravado " : "falhou ") << arquivo << Qt::endl;
+        d->hide();
+        return gravou;
+    };
+    Catalogo catalogo(DMImp->FDConnection1);
+    Caixa caixa(DM->DbvConnection);
+    caixa.verificar();
+    VendaAtual vendaAtual;
+    vendaAtual.retomar();
+    ok &= salvarDialogo(new TfrmAberturaCaixa(catalogo, caixa, &w), QStringLiteral("captura-abertura.png"));
+    ok &= salvarDialogo(new TfrmSuprimento(TipoSuprimento::Fundo, caixa.id(), &w),
+                        QStringLiteral("captura-fundo-de-caixa.png"));
+    ok &= salvarDialogo(new TfrmSuprimento(TipoSuprimento::Sangria, caixa.id(), &w),
+                        QStringLiteral("captura-sangria.png"));
+    ok &= salvarDialogo(new TfrmCancelaItem(vendaAtual, &w), QStringLiteral("captura-cancela-item.png"));
+    ok &= salvarDialogo(new TfrmVendasPendentes(caixa.vendedor(), w.exportacao(), &w),
+                        QStringLiteral("captura-vendas-pendentes.png"));
+    ok &= salvarDialogo(new TfrmMSGErro(&w), QStringLiteral("captura-produto-nao-encontrado.png"));
+    {
+        auto* config = new TfrmConfig(DM->DbvConnection, &w);
+        auto* abas = config->findChild<QTabWidget*>(QStringLiteral("TabControl1"));
+        for (int i = 0; abas && i < abas->count(); ++i) {
+            abas->setCurrentIndex(i);
+            config->show();
+            esperar(150);
+            const QString arquivo =
+                QDir(pasta).filePath(QStringLiteral("captura-configuracao-%1.png").arg(i + 1));
+            const bool gravou = config->grab().save(arquivo);
+            saida << (gravou ? "gravado " : "falhou ") << arquivo << Qt::endl;
+            ok &= gravou;
+        }
+        config->hide();
+        delete config;
+    }
 
     for (const QString& t : Mensagem::textos())
         saida << "mensagem: " << t << Qt::endl;
