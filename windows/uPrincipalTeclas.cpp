@@ -22,6 +22,7 @@ bool precisaBancoLocal(Funcoes::Acao acao) {
     case Funcoes::Acao::ConsultaDescricao:
     case Funcoes::Acao::ConsultaCodigo:
     case Funcoes::Acao::ConsultaPreco:
+    case Funcoes::Acao::MenuLateral:
         return false;
     case Funcoes::Acao::AberturaCaixa:
     case Funcoes::Acao::FundoCaixa:
@@ -262,6 +263,10 @@ void TfrmPrincipal::funcaoSistema(const QString& codigo) {
             break;
         case Funcoes::Acao::VendasPendentes:
             abrirVendasPendentes();
+            break;
+        case Funcoes::Acao::MenuLateral:
+            // The side menu's own handling belongs to the main window's menu work; until then the code is
+            // known (and bindable) but opens nothing.
             break;
         }
     }
