@@ -95,7 +95,7 @@ insert into teclas (NOME, FUNCAOTECLA) values ('I', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('J', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('K', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('L', '');
-insert into teclas (NOME, FUNCAOTECLA) values ('M', '');
+insert into teclas (NOME, FUNCAOTECLA) values ('M', '100');
 insert into teclas (NOME, FUNCAOTECLA) values ('N', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('O', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('P', '890');

@@ -40,3 +40,20 @@ if [[ $escala == -2 || $tem_qtdade3 == 1 ]]; then
         echo "commit;"
     } | isql >/dev/null
 fi
+
+# Key M opens the side menu (function 100), in a local database made before that function existed: only while M
+# runs nothing and no key runs 100, so a binding chosen in the settings window stays.
+menu_livre=$(valor <<'SQL'
+select count(*) from teclas where NOME = 'M' and (FUNCAOTECLA is null or trim(FUNCAOTECLA) = '')
+  and not exists(select 1 from teclas t where trim(t.FUNCAOTECLA) = '100');
+SQL
+)
+if [[ $menu_livre == 1 ]]; then
+    msg "a tecla M passa a abrir o menu (função 100)"
+    {
+        echo "update teclas set FUNCAOTECLA = '100' where NOME = 'M'"
+        echo "  and (FUNCAOTECLA is null or trim(FUNCAOTECLA) = '')"
+        echo "  and not exists(select 1 from teclas t where trim(t.FUNCAOTECLA) = '100');"
+        echo "commit;"
+    } | isql >/dev/null
+fi

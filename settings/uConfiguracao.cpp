@@ -128,10 +128,24 @@ bool ConfigStore::gravarTecla(const QString& tecla, const QString& codigo) {
                             QStringLiteral(" where nome = ") + Sql::texto(tecla));
 }
 
-bool testarServidor(Conexao& servidor, const QString& ip, const QString& caminho) {
-    servidor.desconectar();
+std::optional<TeclaRepetida> buscarTeclaRepetida(const QList<LigacaoTecla>& ligacoes) {
+    QHash<QString, QString> funcaoDe;
+    for (const LigacaoTecla& l : ligacoes) {
+        const QString tecla = l.tecla.trimmed().toUpper();
+        if (tecla.isEmpty()) continue;
+        const auto anterior = funcaoDe.constFind(tecla);
+        if (anterior == funcaoDe.constEnd())
+            funcaoDe.insert(tecla, l.funcao);
+        else if (*anterior != l.funcao)
+            return TeclaRepetida{tecla, *anterior, l.funcao};
+    }
+    return std::nullopt;
+}
+
+bool apontarServidor(Conexao& servidor, const QString& ip, const QString& caminho) {
+    if (servidor.servidor() == ip.trimmed() && servidor.banco() == caminho.trimmed()) return false;
     servidor.definir(ip, caminho);
-    return servidor.tentarConectar() && servidor.conectado();
+    return true;
 }
 
 ResultadoTesteServidor testarServidor(const QString& ip, const QString& caminho) {

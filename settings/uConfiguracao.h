@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,10 +59,28 @@ class ConfigStore {
     Conexao& m_local;
 };
 
-// Points the live Telvo connection at the given address and database and tries it. The connection keeps
-// these values either way, so the next export uses them though nothing was saved. The wait is bounded by the
-// connection's own port probe; true when connected.
-bool testarServidor(Conexao& servidor, const QString& ip, const QString& caminho);
+// One key box as the settings window saves it: the key name (empty when none is chosen) and the function
+// code.
+struct LigacaoTecla {
+    QString tecla;
+    QString funcao;
+};
+
+struct TeclaRepetida {
+    QString tecla;
+    QString primeira; // the function of the earlier binding in the list
+    QString segunda;
+};
+
+// A key bound to two different functions: saving both would leave one of them without a key. Of several, the
+// key whose second binding comes first in the list; nullopt when no key is bound twice. Key names compare
+// trimmed and regardless of case.
+std::optional<TeclaRepetida> buscarTeclaRepetida(const QList<LigacaoTecla>& ligacoes);
+
+// Points the live Telvo connection at the saved server, so the next command and the next export use it
+// without a restart. A session already open on that same server and database is kept. True when the
+// connection moved.
+bool apontarServidor(Conexao& servidor, const QString& ip, const QString& caminho);
 
 // What a connection test found: connected, or the reason it did not (never the password).
 struct ResultadoTesteServidor {

@@ -4,8 +4,10 @@
 #include "data/uErro.h"
 #include "data/uFuncao.h"
 #include "data/uSql.h"
+#include "export/uExportacaoAssincrona.h"
 #include "tests/support/AmbienteJanela.h"
 #include "tests/support/Janelas.h"
+#include "tests/support/Recorte.h"
 #include "ui/uMensagem.h"
 #include "windows/uConfig.h"
 #include "windows/uFuncoes.h"
@@ -41,6 +43,7 @@ class TstConfig : public QObject {
     void caixasDaTabelaDeFuncoes();
     void cargaUltimaTeclaVence_data();
     void cargaUltimaTeclaVence();
+    void teclaEmDuasCaixas_data();
     void teclaEmDuasCaixas();
     void caixaSemSelecao();
     void respostaNaoNaoGrava();
@@ -61,7 +64,10 @@ class TstConfig : public QObject {
     void falhaAoGravarConfig_data();
     void falhaAoGravarConfig();
 
-    void testeConexaoRedirecionaServidor();
+    void testeConexaoNaoMudaServidor_data();
+    void testeConexaoNaoMudaServidor();
+    void gravarMudaServidor_data();
+    void gravarMudaServidor();
     void testeConexaoFalha_data();
     void testeConexaoFalha();
     void testeConexaoSemResposta();
@@ -70,6 +76,11 @@ class TstConfig : public QObject {
     void testeConexaoCampoVazio_data();
     void testeConexaoCampoVazio();
 
+    void teclasDaJanela_data();
+    void teclasDaJanela();
+    void nadaCortado();
+    void statusLongoNaoMoveBalanca();
+
     void acessaConfig_data();
     void acessaConfig();
     void novaTeclaNaTelaDeVenda();
@@ -77,9 +88,9 @@ class TstConfig : public QObject {
 
 namespace {
 
-const char* const caixas[] = {"cbAberturaCaixa", "cbCancelaItem",  "cbCancelaCupom",   "cbFechaCaixa",
-                              "cbFundodeCaixa",  "cbPesquisaProd", "cbConsultaProd",   "cbConfig",
-                              "cbExportaVenda",  "cbSangria",      "cbVendasPendentes"};
+const char* const caixas[] = {"cbAberturaCaixa", "cbCancelaItem",  "cbCancelaCupom",    "cbFechaCaixa",
+                              "cbFundodeCaixa",  "cbPesquisaProd", "cbConsultaProd",    "cbConfig",
+                              "cbExportaVenda",  "cbSangria",      "cbVendasPendentes", "cbMenu"};
 
 QComboBox* caixa(TfrmConfig& f, const QString& nome) {
     return componente<QComboBox>(f, nome);
@@ -133,6 +144,13 @@ QMap<QString, QString> teclas() {
     for (const QSqlRecord& l : AmbienteTeste::local(QStringLiteral("select NOME, FUNCAOTECLA from teclas")))
         r.insert(l.value(0).toString().trimmed(), l.value(1).toString().trimmed());
     return r;
+}
+
+// The function code of a key box, from the table of function codes.
+QString funcaoDa(const QString& nomeCaixa) {
+    for (const Funcoes::Funcao& f : Funcoes::tabela)
+        if (f.caixa && nomeCaixa == QLatin1String(f.caixa)) return QString::number(f.codigo);
+    return {};
 }
 
 QStringList teclasCom(const QString& funcao) {
@@ -250,13 +268,15 @@ void TstConfig::janela() {
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
 
-    QCOMPARE(f.size(), QSize(407, 494));
+    QCOMPARE(f.size(), TfrmConfig::tamanhoJanela);
+    // Whole on the smallest screen the terminal runs on.
+    QVERIFY(f.width() <= 1024 && f.height() <= 768);
     QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(ui(f).lbTitulo->text(), QStringLiteral("Configurações"));
     QCOMPARE(ui(f).lbTitulo->font().pointSize(), 30);
     QCOMPARE(ui(f).TabControl1->count(), 2);
     QCOMPARE(ui(f).TabControl1->tabText(0), QStringLiteral("Configurações de Teclas"));
-    QCOMPARE(ui(f).TabControl1->tabText(1), QStringLiteral("TabOutros"));
+    QCOMPARE(ui(f).TabControl1->tabText(1), QStringLiteral("Outros"));
     QVERIFY(ui(f).TabControl1->tabBar()->isVisible());
     QCOMPARE(ui(f).TabControl1->currentWidget(), ui(f).TabOutros);
 
@@ -321,10 +341,6 @@ void TstConfig::janela() {
     ui(f).edtNumeroCaixa->clear();
     QTest::keyClicks(ui(f).edtNumeroCaixa, "1a-2 ,3");
     QCOMPARE(ui(f).edtNumeroCaixa->text(), QStringLiteral("123"));
-
-    // No key handling of its own: Escape does not close it.
-    QTest::keyClick(ui(f).edtNumeroCaixa, Qt::Key_Escape);
-    QVERIFY(f.isVisible());
     QVERIFY(Mensagem::textos().isEmpty());
 }
 
@@ -367,6 +383,9 @@ void TstConfig::caixaDeCadaFuncao_data() {
     QTest::newRow("Vendas Pendentes") << "cbVendasPendentes"
                                       << "Vendas Pendentes"
                                       << "890" << 0 << 5;
+    QTest::newRow("Menu") << "cbMenu"
+                          << "Menu"
+                          << "100" << 1 << 5;
 }
 
 // Each box loads and saves its own function code, and only that one.
@@ -460,25 +479,52 @@ void TstConfig::cargaUltimaTeclaVence() {
     QCOMPARE(ui(f).cbConsultaProd->currentText(), QStringLiteral("F4"));
 }
 
-void TstConfig::teclaEmDuasCaixas() {
-    AmbienteJanela amb;
-    {
-        TfrmConfig f(DM->DbvConnection);
-        QCOMPARE(ui(f).cbFundodeCaixa->currentText(), QStringLiteral("F9"));
-        ui(f).cbFundodeCaixa->setCurrentText(QStringLiteral("Q"));
-        ui(f).cbConsultaProd->setCurrentText(QStringLiteral("Q"));
-        gravarTeclas(f, true);
-        QCOMPARE(Mensagem::textos(), QStringList({"Gravar Informações?", "Gravação efetuada com sucesso!"}));
-    }
-    QCOMPARE(teclasCom(QStringLiteral("300")), QStringList{"Q"});
-    QVERIFY(teclasCom(QStringLiteral("111")).isEmpty());
-    QCOMPARE(teclas().value(QStringLiteral("F4")), QString());
-    QCOMPARE(teclas().value(QStringLiteral("F9")), QString());
-    QCOMPARE(teclasCom(QStringLiteral("105")), QStringList{"F3"});
+void TstConfig::teclaEmDuasCaixas_data() {
+    QTest::addColumn<QString>("escolhida"); // the box given a key another box already has
+    QTest::addColumn<QString>("tecla");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("foco");
+    QTest::newRow("Fundo de Caixa em F4") << "cbFundodeCaixa"
+                                          << "F4"
+                                          << "A tecla F4 está escolhida para duas funções: Fundo de Caixa e "
+                                             "Consuta Produto. Escolha outra tecla para uma delas. Nada foi "
+                                             "gravado."
+                                          << "cbFundodeCaixa";
+    QTest::newRow("Menu em C") << "cbMenu"
+                               << "C"
+                               << "A tecla C está escolhida para duas funções: Configuração e Menu. Escolha "
+                                  "outra tecla para uma delas. Nada foi gravado."
+                               << "cbMenu";
+}
 
-    TfrmConfig outra(DM->DbvConnection);
-    QCOMPARE(ui(outra).cbConsultaProd->currentText(), QStringLiteral("Q"));
-    QCOMPARE(ui(outra).cbFundodeCaixa->currentIndex(), -1);
+// A key chosen in two boxes is refused before anything is written: saving it would leave one function with no
+// key. The window stays, on the box just changed.
+void TstConfig::teclaEmDuasCaixas() {
+    QFETCH(QString, escolhida);
+    QFETCH(QString, tecla);
+    QFETCH(QString, texto);
+    QFETCH(QString, foco);
+    AmbienteJanela amb;
+    const auto antes = teclas();
+    TfrmConfig f(DM->DbvConnection);
+    f.show();
+    ui(f).TabControl1->setCurrentWidget(ui(f).TabTeclas);
+    caixa(f, escolhida)->setCurrentText(tecla);
+    Mensagem::responder(true);
+    ui(f).Button1->click();
+    QCOMPARE(Mensagem::textos(), QStringList{texto});
+    QCOMPARE(teclas(), antes);
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.focusWidget(), caixa(f, foco));
+
+    // Another key for it, and the save goes through.
+    caixa(f, escolhida)->setCurrentText(QStringLiteral("Q"));
+    Mensagem::limpar();
+    Mensagem::responder(true);
+    ui(f).Button1->click();
+    QCOMPARE(Mensagem::textos(), QStringList({"Gravar Informações?", "Gravação efetuada com sucesso!"}));
+    QCOMPARE(teclas().value(QStringLiteral("Q")), funcaoDa(escolhida));
+    QCOMPARE(teclas().value(tecla), antes.value(tecla));
 }
 
 void TstConfig::caixaSemSelecao() {
@@ -802,36 +848,120 @@ void TstConfig::falhaAoGravarConfig() {
     QVERIFY(f.isVisible());
 }
 
-void TstConfig::testeConexaoRedirecionaServidor() {
-    AmbienteJanela amb;
-    const QString certo = amb.banco(QStringLiteral("telvo_srv.fdb"));
-    // Saved and live settings point at a server that is not there, as on a machine just moved.
-    const QString fechado = QStringLiteral("localhost/%1").arg(AmbienteTeste::portaFechada());
-    amb.executarLocal(QStringLiteral("update config set IPTELVOSERVER = ") + Sql::texto(fechado) +
+namespace {
+
+// Saved and live settings point at a server that is not there, as on a machine just moved; the right server's
+// database in `certo`.
+QString servidorMudado(AmbienteJanela& amb, QString* fechado) {
+    *fechado = QStringLiteral("localhost/%1").arg(AmbienteTeste::portaFechada());
+    amb.executarLocal(QStringLiteral("update config set IPTELVOSERVER = ") + Sql::texto(*fechado) +
                       QStringLiteral(", PATHTELVOSERVER = ") +
                       Sql::texto(amb.banco(QStringLiteral("antigo.fdb"))));
     DMServer->conectarBanco();
-    QVERIFY_THROWS_EXCEPTION(ErroSistema, executaSQLServer(QStringLiteral("delete from consumo")));
+    return amb.banco(QStringLiteral("telvo_srv.fdb"));
+}
 
-    TfrmConfig f(DM->DbvConnection);
-    f.show();
-    QCOMPARE(ui(f).edtIPServidor->text(), fechado);
-    ui(f).edtIPServidor->clear();
-    QTest::keyClicks(ui(f).edtIPServidor, "localhost");
-    ui(f).edtCaminhoServidor->setText(certo);
-    MedidorLaco laco;
-    const qint64 ms = testarConexao(f);
-    qInfo("connection test took %lld ms; longest event-loop gap %lld ms", ms, laco.maiorIntervalo());
-    QVERIFY(ms >= 0);
-    QCOMPARE(Mensagem::textos(), QStringList{"Teste de conexão com sucesso!"});
-    QVERIFY2(laco.maiorIntervalo() < 200, qPrintable(QString::number(laco.maiorIntervalo())));
-    QVERIFY(f.isVisible());
+} // namespace
 
+void TstConfig::testeConexaoNaoMudaServidor_data() {
+    QTest::addColumn<bool>("conecta");
+    QTest::newRow("teste falho") << false;
+    QTest::newRow("teste bom, sem gravar") << true;
+}
+
+// A connection test, whatever it finds, leaves the live connection and every later export where they were:
+// only a save moves them.
+void TstConfig::testeConexaoNaoMudaServidor() {
+    QFETCH(bool, conecta);
+    AmbienteJanela amb;
+    QString fechado;
+    const QString certo = servidorMudado(amb, &fechado);
     Conexao& c = DMServer->ConTelvo;
-    QVERIFY(c.conectado());
+    const QString bancoAntes = c.banco();
+    {
+        TfrmConfig f(DM->DbvConnection);
+        f.show();
+        QCOMPARE(ui(f).edtIPServidor->text(), fechado);
+        ui(f).edtIPServidor->clear();
+        QTest::keyClicks(ui(f).edtIPServidor, conecta ? "localhost" : "localhost/abc");
+        ui(f).edtCaminhoServidor->setText(certo);
+        MedidorLaco laco;
+        Mensagem::responder(false);
+        const qint64 ms = testarConexao(f);
+        qInfo("connection test took %lld ms; longest event-loop gap %lld ms", ms, laco.maiorIntervalo());
+        QVERIFY(ms >= 0);
+        QVERIFY2(laco.maiorIntervalo() < 200, qPrintable(QString::number(laco.maiorIntervalo())));
+        if (conecta)
+            QCOMPARE(Mensagem::textos(),
+                     QStringList({"Teste de conexão com sucesso!",
+                                  "Gravar agora o servidor testado? As próximas exportações "
+                                  "passam a usá-lo."}));
+        else
+            QCOMPARE(Mensagem::textos(), QStringList{"ERROR na Conexão!"});
+        QVERIFY(f.isVisible());
+        for (const QString& t : Mensagem::textos())
+            QVERIFY(!t.contains(AmbienteTeste::senha()));
+
+        // Leaving drops the typed server.
+        Mensagem::limpar();
+        Mensagem::responder(true);
+        ui(f).Button4->click();
+        QCOMPARE(Mensagem::textos(), QStringList{"Sair sem gravar as alterações?"});
+        QVERIFY(!f.isVisible());
+    }
+    QCOMPARE(c.servidor(), fechado);
+    QCOMPARE(c.banco(), bancoAntes);
+    QVERIFY(!c.conectado());
+    const auto destinos = ExportacaoAssincrona::destinosPadrao();
+    QCOMPARE(destinos.servidor, fechado);
+    QCOMPARE(destinos.banco, bancoAntes);
+    QVERIFY_THROWS_EXCEPTION(ErroSistema, executaSQLServer(QStringLiteral("delete from consumo")));
+    QCOMPARE(configTexto(QStringLiteral("IPTELVOSERVER")), fechado);
+    QCOMPARE(configTexto(QStringLiteral("PATHTELVOSERVER")), bancoAntes);
+}
+
+void TstConfig::gravarMudaServidor_data() {
+    QTest::addColumn<bool>("peloTeste");
+    QTest::newRow("Gravar") << false;
+    QTest::newRow("teste bom, gravado na hora") << true;
+}
+
+// A saved server is where the very next command and export go, without a restart.
+void TstConfig::gravarMudaServidor() {
+    QFETCH(bool, peloTeste);
+    AmbienteJanela amb;
+    QString fechado;
+    const QString certo = servidorMudado(amb, &fechado);
+    {
+        TfrmConfig f(DM->DbvConnection);
+        f.show();
+        ui(f).edtIPServidor->setText(QStringLiteral("localhost"));
+        ui(f).edtCaminhoServidor->setText(certo);
+        if (peloTeste) {
+            Mensagem::responder(true);
+            QVERIFY(testarConexao(f) >= 0);
+            QCOMPARE(Mensagem::textos(),
+                     QStringList({"Teste de conexão com sucesso!",
+                                  "Gravar agora o servidor testado? As próximas exportações passam a usá-lo.",
+                                  "Gravação com sucesso!"}));
+        } else {
+            ui(f).Button3->click();
+            QCOMPARE(Mensagem::textos(), QStringList{"Gravação com sucesso!"});
+        }
+        // Nothing is left unsaved: leaving asks nothing.
+        Mensagem::limpar();
+        ui(f).Button4->click();
+        QVERIFY(Mensagem::textos().isEmpty());
+        QVERIFY(!f.isVisible());
+    }
+    QCOMPARE(configTexto(QStringLiteral("IPTELVOSERVER")), QStringLiteral("localhost"));
+    QCOMPARE(configTexto(QStringLiteral("PATHTELVOSERVER")), certo);
+    Conexao& c = DMServer->ConTelvo;
     QCOMPARE(c.servidor(), QStringLiteral("localhost"));
     QCOMPARE(c.banco(), certo);
-    // The next server statement goes to the tested database, though nothing was saved.
+    const auto destinos = ExportacaoAssincrona::destinosPadrao();
+    QCOMPARE(destinos.servidor, QStringLiteral("localhost"));
+    QCOMPARE(destinos.banco, certo);
     QVERIFY(executaSQLServer(QStringLiteral("insert into consumo (cso_numero, ficcod, cso_status) "
                                             "values (77, '0000000077', 'A')")));
     Conexao conferencia(QStringLiteral("conferencia"));
@@ -839,9 +969,6 @@ void TstConfig::testeConexaoRedirecionaServidor() {
     QCOMPARE(
         amb.valor(conferencia, QStringLiteral("select count(*) from consumo where cso_numero = 77")).toInt(),
         1);
-    QCOMPARE(configTexto(QStringLiteral("IPTELVOSERVER")), fechado);
-    for (const QString& t : Mensagem::textos())
-        QVERIFY(!t.contains(AmbienteTeste::senha()));
 }
 
 void TstConfig::testeConexaoFalha_data() {
@@ -864,6 +991,7 @@ void TstConfig::testeConexaoFalha() {
     if (caminho.isEmpty()) caminho = amb.banco(QStringLiteral("telvo_srv.fdb"));
     Conexao& c = DMServer->ConTelvo;
     c.conectar();
+    const QString servidorAntes = c.servidor(), bancoAntes = c.banco();
 
     TfrmConfig f(DM->DbvConnection);
     f.show();
@@ -873,16 +1001,14 @@ void TstConfig::testeConexaoFalha() {
     qInfo("connection test took %lld ms", ms);
     // The port probe bounds the wait at 3 s.
     QVERIFY2(ms >= 0 && ms < 5000, qPrintable(QString::number(ms)));
-    QCOMPARE(Mensagem::textos().size(), 1);
-    QVERIFY(Mensagem::textos().first() == QStringLiteral("ERROR na Conexão!") ||
-            Mensagem::textos().first() ==
-                QStringLiteral("Ocorreu uma Falha na configuração no Banco Firebird!"));
+    QCOMPARE(Mensagem::textos(), QStringList{"ERROR na Conexão!"});
     QVERIFY(f.isVisible());
-    // Left disconnected on the tested values: the next use tries them again and fails as well.
-    QVERIFY(!c.conectado());
-    QCOMPARE(c.servidor(), ip);
-    QCOMPARE(c.banco(), caminho);
-    QVERIFY_THROWS_EXCEPTION(ErroSistema, executaSQLServer(QStringLiteral("delete from consumo")));
+    QVERIFY(!ui(f).lbStatusConexao->text().isEmpty());
+    // The live connection goes on where it was.
+    QVERIFY(c.conectado());
+    QCOMPARE(c.servidor(), servidorAntes);
+    QCOMPARE(c.banco(), bancoAntes);
+    QVERIFY(executaSQLServer(QStringLiteral("delete from consumo")));
 }
 
 void TstConfig::testeConexaoSemResposta() {
@@ -899,6 +1025,7 @@ void TstConfig::testeConexaoSemResposta() {
     QCOMPARE(Mensagem::textos(), QStringList{"ERROR na Conexão!"});
     QVERIFY(f.isVisible());
     QVERIFY(!DMServer->ConTelvo.conectado());
+    QVERIFY(!DMServer->ConTelvo.servidor().contains(QString::number(muda.porta())));
 }
 
 void TstConfig::testeConexaoServidorMudo_data() {
@@ -908,8 +1035,8 @@ void TstConfig::testeConexaoServidorMudo_data() {
 }
 
 // A server that takes the connection and never answers: the window stays live while the test runs (it
-// repaints, says what it does, keeps the typing out) and gives up within 5 s, or at once on Esc leaving the
-// live connection as it was.
+// repaints, says what it does, keeps the typing out) and gives up within 5 s, or at once on Esc; the live
+// connection stays as it was either way.
 void TstConfig::testeConexaoServidorMudo() {
     QFETCH(bool, esc);
     AmbienteJanela amb;
@@ -962,8 +1089,9 @@ void TstConfig::testeConexaoServidorMudo() {
         QVERIFY2(ui(f).lbStatusConexao->text().contains(QStringLiteral("não respondeu")),
                  qPrintable(ui(f).lbStatusConexao->text()));
         QVERIFY(!ui(f).lbStatusConexao->text().contains(AmbienteTeste::senha()));
-        QVERIFY(!c.conectado());
-        QCOMPARE(c.servidor(), ip);
+        QVERIFY(c.conectado());
+        QCOMPARE(c.servidor(), servidorAntes);
+        QCOMPARE(c.banco(), bancoAntes);
     }
     QVERIFY(f.isVisible());
     // The keys work again.
@@ -1000,6 +1128,199 @@ void TstConfig::testeConexaoCampoVazio() {
     QCOMPARE(c.servidor(), servidor);
     QCOMPARE(c.banco(), banco);
     QVERIFY(f.isVisible());
+}
+
+void TstConfig::teclasDaJanela_data() {
+    QTest::addColumn<QString>("foco"); // what has the focus when the key is pressed
+    QTest::addColumn<int>("tecla");
+    QTest::addColumn<bool>("mudar");  // the register number changed first
+    QTest::addColumn<bool>("gravar"); // ... and saved
+    QTest::addColumn<bool>("resposta");
+    QTest::addColumn<QStringList>("textos");
+    QTest::addColumn<bool>("fecha");
+    const QStringList gravouTeclas{"Gravar Informações?", "Gravação efetuada com sucesso!"};
+    const QStringList gravou{"Gravação com sucesso!"};
+    const QStringList sairSemGravar{"Sair sem gravar as alterações?"};
+    const int enter = Qt::Key_Enter, volta = Qt::Key_Return, esc = Qt::Key_Escape;
+    QTest::newRow("Return em Gravar Teclas")
+        << "Button1" << volta << false << false << true << gravouTeclas << false;
+    QTest::newRow("Enter em Gravar Teclas")
+        << "Button1" << enter << false << false << true << gravouTeclas << false;
+    QTest::newRow("Return em Sair das teclas")
+        << "Button2" << volta << false << false << true << QStringList{} << true;
+    QTest::newRow("Enter em Sair dos outros")
+        << "Button4" << enter << false << false << true << QStringList{} << true;
+    QTest::newRow("Return em Gravar") << "Button3" << volta << false << false << true << gravou << false;
+    QTest::newRow("Enter em Gravar") << "Button3" << enter << false << false << true << gravou << false;
+    QTest::newRow("Return em Teste de conexão") << "Button5" << volta << false << false << true
+                                                << QStringList{"Teste de conexão com sucesso!"} << false;
+    // From a field, Enter saves the tab in view.
+    QTest::newRow("Return no endereço do servidor")
+        << "edtIPServidor" << volta << false << false << true << gravou << false;
+    QTest::newRow("Enter numa caixa de tecla")
+        << "cbConfig" << enter << false << false << true << gravouTeclas << false;
+    QTest::newRow("Return em Sair com mudança, Não")
+        << "Button4" << volta << true << false << false << sairSemGravar << false;
+    QTest::newRow("Return em Sair com mudança, Sim")
+        << "Button2" << volta << true << false << true << sairSemGravar << true;
+    QTest::newRow("Esc sem mudança") << "edtIPServidor" << esc << false << false << true << QStringList{}
+                                     << true;
+    QTest::newRow("Esc numa caixa de tecla")
+        << "cbConfig" << esc << false << false << true << QStringList{} << true;
+    QTest::newRow("Esc com mudança, Sim")
+        << "edtNumeroCaixa" << esc << true << false << true << sairSemGravar << true;
+    QTest::newRow("Esc com mudança, Não")
+        << "edtNumeroCaixa" << esc << true << false << false << sairSemGravar << false;
+    QTest::newRow("Esc com a mudança gravada")
+        << "Button3" << esc << true << true << false << QStringList{} << true;
+}
+
+// The window by the keyboard alone: Enter presses the focused button (or, from anywhere else, the tab's
+// save), keypad Enter included; Esc leaves as "Sair" does, asking first when something is not saved.
+void TstConfig::teclasDaJanela() {
+    QFETCH(QString, foco);
+    QFETCH(int, tecla);
+    QFETCH(bool, mudar);
+    QFETCH(bool, gravar);
+    QFETCH(bool, resposta);
+    AmbienteJanela amb;
+    TfrmConfig f(DM->DbvConnection);
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    if (mudar) ui(f).edtNumeroCaixa->setText(QStringLiteral("55"));
+    if (gravar) ui(f).Button3->click();
+    auto* alvo = componente<QWidget>(f, foco);
+    ui(f).TabControl1->setCurrentWidget(ui(f).TabTeclas->isAncestorOf(alvo) ? ui(f).TabTeclas
+                                                                            : ui(f).TabOutros);
+    alvo->setFocus();
+    QCOMPARE(QApplication::focusWidget(), alvo);
+    Mensagem::limpar();
+    Mensagem::responder(resposta);
+    QTest::keyClick(alvo, Qt::Key(tecla), tecla == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QVERIFY(QTest::qWaitFor([&] { return !f.testandoConexao(); }, 8000));
+    QTEST(Mensagem::textos(), "textos");
+    QTEST(!f.isVisible(), "fecha");
+    QCOMPARE(configTexto(QStringLiteral("NUMEROCAIXA")),
+             gravar ? QStringLiteral("55") : QStringLiteral("01"));
+}
+
+namespace {
+
+// A text of `tamanho` characters made of `parte` over and over.
+QString repetido(const QString& parte, int tamanho) {
+    return parte.repeated(tamanho / parte.size() + 1).left(tamanho);
+}
+
+// What recortes() finds, but for the server fields: no single-line field on a 1024-px screen shows 255
+// characters whole, so those scroll (and keep every character).
+QStringList recortesForaDosCampos(const QWidget& w) {
+    QStringList r;
+    for (const QString& a : recortes(w))
+        if (!a.startsWith(QLatin1String("edtIPServidor ")) &&
+            !a.startsWith(QLatin1String("edtCaminhoServidor ")))
+            r << a;
+    return r;
+}
+
+// The settings at their limits: every key box set (widest names first), the server columns full, the
+// longest register number and label mode.
+void noLimite(TfrmConfig& f) {
+    QStringList nomes = TfrmConfig::nomesTeclas();
+    std::reverse(nomes.begin(), nomes.end());
+    int i = 0;
+    for (const char* nome : caixas)
+        caixa(f, QLatin1String(nome))->setCurrentText(nomes.at(i++));
+    ui(f).edtIPServidor->setText(repetido(QStringLiteral("servidor-da-loja-matriz."), 255));
+    ui(f).edtCaminhoServidor->setText(
+        repetido(QStringLiteral("C:\\Arquivos de Programas\\Telvo\\Dados"), 255));
+    ui(f).edtNumeroCaixa->setText(QString(20, QLatin1Char('8')));
+    ui(f).ckMenuVisivel->setChecked(true);
+    ui(f).CBObrigaPreVendaCartao->setChecked(true);
+    ui(f).cbTamanhoCodBal->setCurrentText(QStringLiteral("6"));
+    ui(f).cbPesoPreco->setCurrentText(QStringLiteral("Por Preço"));
+}
+
+// A failed test whose reason is as long as it gets: the server answers and refuses a path that fills its
+// column.
+QString caminhoAusenteMaisLongo(const AmbienteTeste& amb) {
+    const QString pasta = amb.banco(QString());
+    return pasta + repetido(QStringLiteral("pasta-que-nao-existe/"), 255 - pasta.size() - 4) +
+           QStringLiteral(".fdb");
+}
+
+} // namespace
+
+// Every caption, box and button shows its text whole on both tabs, at the values' limits, after a failed test
+// with the longest reason; each key caption stays on one line.
+void TstConfig::nadaCortado() {
+    AmbienteJanela amb;
+    TfrmConfig f(DM->DbvConnection);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    noLimite(f);
+    QCOMPARE(ui(f).edtIPServidor->text().size(), 255);
+    QCOMPARE(ui(f).edtCaminhoServidor->text().size(), 255);
+    ui(f).edtIPServidor->setText(QStringLiteral("localhost"));
+    ui(f).edtCaminhoServidor->setText(caminhoAusenteMaisLongo(amb));
+    QCOMPARE(ui(f).edtCaminhoServidor->text().size(), 255);
+    QVERIFY(testarConexao(f) >= 0);
+    QCOMPARE(Mensagem::textos(), QStringList{"ERROR na Conexão!"});
+    qInfo("status: %s", qPrintable(ui(f).lbStatusConexao->text()));
+    noLimite(f);
+    for (QWidget* aba : {ui(f).TabTeclas, ui(f).TabOutros}) {
+        ui(f).TabControl1->setCurrentWidget(aba);
+        QCoreApplication::processEvents();
+        const QStringList achados = recortesForaDosCampos(f);
+        QVERIFY2(achados.isEmpty(), qPrintable(achados.join(QLatin1Char('\n'))));
+    }
+    const QFontMetrics fm(f.font());
+    for (const char* nome : caixas) {
+        QLabel* rotulo = nullptr;
+        for (QLabel* l : f.findChildren<QLabel*>())
+            if (l->buddy() == caixa(f, QLatin1String(nome))) rotulo = l;
+        QVERIFY2(rotulo && !rotulo->wordWrap() && fm.horizontalAdvance(rotulo->text()) <= rotulo->width(),
+                 nome);
+    }
+    // An address and a path of a real shop show whole.
+    ui(f).edtIPServidor->setText(QStringLiteral("192.168.100.200/3050"));
+    ui(f).edtCaminhoServidor->setText(
+        QStringLiteral("C:\\Arquivos de Programas\\Telvo\\Dados\\TELVO_SRV.FDB"));
+    const QStringList achados = recortes(f);
+    QVERIFY2(achados.isEmpty(), qPrintable(achados.join(QLatin1Char('\n'))));
+}
+
+// The status of a failed test has a room of its own: the groups below it keep their place and size.
+void TstConfig::statusLongoNaoMoveBalanca() {
+    AmbienteJanela amb;
+    TfrmConfig f(DM->DbvConnection);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const QList<QWidget*> vizinhos{ui(f).GroupBox2,      ui(f).GroupBox3,      ui(f).cbTamanhoCodBal,
+                                   ui(f).cbPesoPreco,    ui(f).Button3,        ui(f).Button4,
+                                   ui(f).edtNumeroCaixa, ui(f).lbStatusConexao};
+    const QList<QLabel*> rotulos = ui(f).GroupBox3->findChildren<QLabel*>();
+    const auto geometrias = [&] {
+        QList<QRect> r;
+        for (QWidget* w : vizinhos)
+            r << QRect(w->mapTo(&f, QPoint()), w->size());
+        for (QLabel* l : rotulos)
+            r << QRect(l->mapTo(&f, QPoint()), l->size());
+        return r;
+    };
+    const QList<QRect> antes = geometrias();
+    ui(f).edtIPServidor->setText(QStringLiteral("localhost"));
+    ui(f).edtCaminhoServidor->setText(caminhoAusenteMaisLongo(amb));
+    QVERIFY(testarConexao(f) >= 0);
+    QCOMPARE(Mensagem::textos(), QStringList{"ERROR na Conexão!"});
+    QCoreApplication::processEvents();
+    QVERIFY(ui(f).lbStatusConexao->text().size() > 60);
+    QCOMPARE(geometrias(), antes);
+    // The two scale rows do not overlap, and the boxes keep their height.
+    QVERIFY(!QRect(ui(f).cbTamanhoCodBal->geometry()).intersects(ui(f).cbPesoPreco->geometry()));
+    QCOMPARE(ui(f).cbPesoPreco->height(), ui(f).cbPesoPreco->sizeHint().height());
+    const QStringList achados = recortesForaDosCampos(*ui(f).TabOutros);
+    QVERIFY2(achados.isEmpty(), qPrintable(achados.join(QLatin1Char('\n'))));
 }
 
 void TstConfig::acessaConfig_data() {
@@ -1056,7 +1377,7 @@ void paginaDeVenda(TfrmPrincipal& w) {
 } // namespace
 
 // Function code 333 typed on the sale page opens the window over the main one; either "Sair" closes it
-// without saving and the focus goes back to the code field.
+// without saving (once the operator agrees to drop the changes) and the focus goes back to the code field.
 void TstConfig::acessaConfig() {
     QFETCH(QString, sair);
     AmbienteJanela amb;
@@ -1080,9 +1401,11 @@ void TstConfig::acessaConfig() {
         ui(*d).edtIPServidor->setFocus();
         QTest::qWait(2300);
         focoFicou = QApplication::focusWidget() == ui(*d).edtIPServidor;
-        // Unsaved changes are dropped without a question.
+        // Unsaved changes are dropped once the operator says so: kept at the first answer, dropped at the
+        // second.
         ui(*d).cbConfig->setCurrentText(QStringLiteral("Z"));
         ui(*d).edtNumeroCaixa->setText(QStringLiteral("55"));
+        Mensagem::responder({false, true});
         QTest::keyClick(ui(*d).edtNumeroCaixa, Qt::Key_Escape);
         escFechou = !d->isVisible();
         if (sair == QLatin1String("Button2")) ui(*d).TabControl1->setCurrentWidget(ui(*d).TabTeclas);
@@ -1093,7 +1416,7 @@ void TstConfig::acessaConfig() {
     QCOMPARE(aoAbrir.vezes(), 1);
     QCOMPARE(dono, static_cast<QWidget*>(&w));
     QVERIFY(moldura);
-    QCOMPARE(tamanho, QSize(407, 494));
+    QCOMPARE(tamanho, TfrmConfig::tamanhoJanela);
     QVERIFY(!foraDoLugar);
     QVERIFY(abaOutros);
     QCOMPARE(teclaConfig, QStringLiteral("C"));
@@ -1101,7 +1424,7 @@ void TstConfig::acessaConfig() {
     QVERIFY(focoFicou);
     QVERIFY(w.findChildren<TfrmConfig*>().isEmpty());
     QCOMPARE(w.focusWidget(), static_cast<QWidget*>(campoCodigo(w)));
-    QVERIFY(Mensagem::textos().isEmpty());
+    QCOMPARE(Mensagem::textos(), QStringList(2, QStringLiteral("Sair sem gravar as alterações?")));
     QCOMPARE(teclas(), antes);
     QCOMPARE(configTexto(QStringLiteral("NUMEROCAIXA")), QStringLiteral("01"));
 }

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(QList<LigacaoTecla>)
+
 Q_DECLARE_METATYPE(std::optional<int>)
 
 // The settings store against the real local database, with no window: the settings row, its three writes,
@@ -33,8 +35,13 @@ class TstNucleoConfig : public QObject {
     void teclasSemBanco();
     void ligacaoRecusada();
 
+    void teclaRepetida_data();
+    void teclaRepetida();
+
     void testarServidor_data();
     void testarServidor();
+    void apontarServidor_data();
+    void apontarServidor();
 };
 
 namespace {
@@ -411,20 +418,101 @@ void TstNucleoConfig::testarServidor_data() {
                                     << "telvo_srv.fdb" << false;
 }
 
-// The tested values stay on the connection whatever the outcome.
+// A test tries the server on a connection of its own: nothing it finds can change where the terminal works.
 void TstNucleoConfig::testarServidor() {
     QFETCH(QString, ip);
     QFETCH(QString, arquivo);
     QFETCH(bool, conecta);
     AmbienteTeste amb;
+    const ResultadoTesteServidor r = ::testarServidor(ip, amb.banco(arquivo));
+    QCOMPARE(r.conectou, conecta);
+    QCOMPARE(r.motivo.isEmpty(), conecta);
+    QVERIFY(!r.motivo.contains(AmbienteTeste::senha()));
+}
+
+void TstNucleoConfig::apontarServidor_data() {
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("arquivo");
+    QTest::addColumn<bool>("mudou");
+    QTest::newRow("o mesmo servidor") << "localhost"
+                                      << "telvo_srv.fdb" << false;
+    QTest::newRow("o mesmo, com espaços") << "  localhost "
+                                          << "telvo_srv.fdb" << false;
+    QTest::newRow("outro banco") << "localhost"
+                                 << "outro.fdb" << true;
+    QTest::newRow("outro endereço") << "127.0.0.1/3050"
+                                    << "telvo_srv.fdb" << true;
+}
+
+// A save points the live connection at the saved server; a session already there is not dropped for nothing.
+void TstNucleoConfig::apontarServidor() {
+    QFETCH(QString, ip);
+    QFETCH(QString, arquivo);
+    QFETCH(bool, mudou);
+    AmbienteTeste amb;
     Conexao servidor(QStringLiteral("teste"));
     servidor.definir(QStringLiteral("localhost"), amb.banco(QStringLiteral("telvo_srv.fdb")));
     servidor.conectar();
-    const QString caminho = amb.banco(arquivo);
-    QCOMPARE(::testarServidor(servidor, ip, caminho), conecta);
-    QCOMPARE(servidor.conectado(), conecta);
-    QCOMPARE(servidor.servidor(), ip);
-    QCOMPARE(servidor.banco(), caminho);
+    QCOMPARE(::apontarServidor(servidor, ip, amb.banco(arquivo)), mudou);
+    QCOMPARE(servidor.servidor(), ip.trimmed());
+    QCOMPARE(servidor.banco(), amb.banco(arquivo));
+    QCOMPARE(servidor.conectado(), !mudou);
+}
+
+namespace {
+
+QList<LigacaoTecla> ligacoes(std::initializer_list<std::pair<const char*, const char*>> pares) {
+    QList<LigacaoTecla> r;
+    for (const auto& [tecla, funcao] : pares)
+        r.append({QLatin1String(tecla), QLatin1String(funcao)});
+    return r;
+}
+
+} // namespace
+
+void TstNucleoConfig::teclaRepetida_data() {
+    QTest::addColumn<QList<LigacaoTecla>>("lista");
+    QTest::addColumn<QString>("tecla"); // empty: none bound twice
+    QTest::addColumn<QString>("primeira");
+    QTest::addColumn<QString>("segunda");
+    QTest::newRow("nenhuma ligação") << QList<LigacaoTecla>{} << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("todas diferentes")
+        << ligacoes({{"F9", "111"}, {"F10", "135"}, {"C", "333"}, {"M", "100"}}) << ""
+        << ""
+        << "";
+    QTest::newRow("caixas sem tecla não contam") << ligacoes({{"", "111"}, {"", "135"}, {"F4", "300"}}) << ""
+                                                 << ""
+                                                 << "";
+    QTest::newRow("F4 em duas") << ligacoes({{"F4", "111"}, {"F10", "135"}, {"F4", "300"}}) << "F4"
+                                << "111"
+                                << "300";
+    QTest::newRow("maiúsculas e espaços") << ligacoes({{"q", "111"}, {" Q ", "300"}}) << "Q"
+                                          << "111"
+                                          << "300";
+    QTest::newRow("a mesma função duas vezes") << ligacoes({{"F4", "300"}, {"F4", "300"}}) << ""
+                                               << ""
+                                               << "";
+    QTest::newRow("três na mesma tecla") << ligacoes({{"A", "105"}, {"A", "115"}, {"A", "125"}}) << "A"
+                                         << "105"
+                                         << "115";
+    // The key whose second binding comes first is named.
+    QTest::newRow("duas teclas repetidas")
+        << ligacoes({{"A", "105"}, {"B", "115"}, {"B", "125"}, {"A", "195"}}) << "B"
+        << "115"
+        << "125";
+}
+
+void TstNucleoConfig::teclaRepetida() {
+    QFETCH(QList<LigacaoTecla>, lista);
+    QFETCH(QString, tecla);
+    const std::optional<TeclaRepetida> r = buscarTeclaRepetida(lista);
+    QCOMPARE(r.has_value(), !tecla.isEmpty());
+    if (!r) return;
+    QCOMPARE(r->tecla, tecla);
+    QTEST(r->primeira, "primeira");
+    QTEST(r->segunda, "segunda");
 }
 
 QTEST_GUILESS_MAIN(TstNucleoConfig)

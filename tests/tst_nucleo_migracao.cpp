@@ -11,6 +11,8 @@ class TstNucleoMigracao : public QObject {
     Q_OBJECT
   private slots:
     void quantidadeGanhaTerceiraCasa();
+    void teclaDoMenu_data();
+    void teclaDoMenu();
 };
 
 namespace {
@@ -106,6 +108,62 @@ void TstNucleoMigracao::quantidadeGanhaTerceiraCasa() {
                  4);
         c.desconectar();
     }
+}
+
+void TstNucleoMigracao::teclaDoMenu_data() {
+    QTest::addColumn<QString>("preparo");
+    QTest::addColumn<QString>("teclaM");
+    QTest::addColumn<QStringList>("teclasDoMenu");
+    QTest::addColumn<bool>("ligou");
+    QTest::newRow("M livre") << "update teclas set FUNCAOTECLA = '' where NOME = 'M'"
+                             << "100" << QStringList{"M"} << true;
+    QTest::newRow("M nula") << "update teclas set FUNCAOTECLA = null where NOME = 'M'"
+                            << "100" << QStringList{"M"} << true;
+    // A choice made in the settings window stays.
+    QTest::newRow("M com outra função") << "update teclas set FUNCAOTECLA = '890' where NOME in ('M', 'P')"
+                                        << "890" << QStringList{} << false;
+    QTest::newRow("menu já em outra tecla") << "update teclas set FUNCAOTECLA = case NOME when 'M' then '' "
+                                               "when 'Q' then '100' else FUNCAOTECLA end"
+                                            << "" << QStringList{"Q"} << false;
+    QTest::newRow("banco novo") << ""
+                                << "100" << QStringList{"M"} << false;
+}
+
+// Key M takes the side menu's function in a database made before it, without undoing what an operator chose.
+void TstNucleoMigracao::teclaDoMenu() {
+    QFETCH(QString, preparo);
+    QFETCH(QString, teclaM);
+    QFETCH(QStringList, teclasDoMenu);
+    QFETCH(bool, ligou);
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    if (!preparo.isEmpty()) amb.executarLocal(preparo);
+    const QString fonte = QStringLiteral(PREVENDA_FONTE);
+    const auto teclas = [] {
+        QStringList r;
+        for (const QSqlRecord& l :
+             AmbienteTeste::local(QStringLiteral("select NOME, FUNCAOTECLA from teclas order by NOME")))
+            r << l.value(0).toString().trimmed() + QLatin1Char('=') + l.value(1).toString().trimmed();
+        return r;
+    };
+    QStringList esperado = teclas();
+    for (QString& t : esperado)
+        if (t.startsWith(QLatin1String("M="))) t = QStringLiteral("M=") + teclaM;
+    // Twice: the second run finds nothing to do.
+    for (int vez = 0; vez < 2; ++vez) {
+        QString saida;
+        QVERIFY2(rodar({fonte + QStringLiteral("/scripts/migrar_local.sh"),
+                        QStringLiteral("localhost:") + amb.banco(QStringLiteral("BD.FDB"))},
+                       &saida),
+                 qPrintable(saida));
+        QCOMPARE(saida.contains(QStringLiteral("tecla M")), ligou && vez == 0);
+        QCOMPARE(teclas(), esperado);
+    }
+    QStringList doMenu;
+    for (const QSqlRecord& l : AmbienteTeste::local(
+             QStringLiteral("select NOME from teclas where trim(FUNCAOTECLA) = '100' order by NOME")))
+        doMenu << l.value(0).toString().trimmed();
+    QCOMPARE(doMenu, teclasDoMenu);
 }
 
 QTEST_GUILESS_MAIN(TstNucleoMigracao)

@@ -17,6 +17,27 @@ namespace {
 // The label modes in the order of cbPesoPreco's items.
 const char* const modosEtiqueta[] = {"N", "P", "K"};
 
+// Lines the connection status keeps room for: a longer reason is cut, so the groups below never move.
+constexpr int linhasStatusConexao = 3;
+
+// The text as it fits `linhas` wrapped lines of `largura`: a word wider than a line (a long address or path)
+// loses its middle, and what does not fit ends in "…".
+QString cabeNaArea(const QString& texto, const QFontMetrics& fm, int largura, int linhas) {
+    QStringList palavras;
+    for (const QString& p : texto.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        palavras << (fm.horizontalAdvance(p) > largura ? fm.elidedText(p, Qt::ElideMiddle, largura) : p);
+    const int altura = fm.lineSpacing() * (linhas - 1) + fm.height();
+    const auto cabe = [&](const QString& t) {
+        return fm.boundingRect(QRect(0, 0, largura, 100000), Qt::TextWordWrap, t).height() <= altura;
+    };
+    QString resultado = palavras.join(QLatin1Char(' '));
+    while (!cabe(resultado) && !palavras.isEmpty()) {
+        palavras.removeLast();
+        resultado = palavras.join(QLatin1Char(' ')) + QStringLiteral(" …");
+    }
+    return resultado;
+}
+
 } // namespace
 
 QStringList TfrmConfig::nomesTeclas() {
@@ -28,7 +49,7 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
       m_teste(new TesteServidor(this)) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(407, 494);
+    setFixedSize(tamanhoJanela);
     // Centred over the main window itself, even where that window does not fit the screen.
     if (parent) move(parent->window()->frameGeometry().center() - rect().center());
 
@@ -36,7 +57,11 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
         if (!f.caixa) continue;
         auto* caixa = findChild<QComboBox*>(QLatin1String(f.caixa));
         Q_ASSERT_X(caixa, "TfrmConfig", f.caixa);
-        if (caixa) m_caixas.append({caixa, QString::number(f.codigo)});
+        if (!caixa) continue;
+        QString legenda;
+        for (const QLabel* l : findChildren<QLabel*>())
+            if (l->buddy() == caixa) legenda = l->text();
+        m_caixas.append({caixa, QString::number(f.codigo), legenda});
     }
     const QStringList nomes = nomesTeclas();
     for (const CaixaTecla& c : caixasTeclas()) {
@@ -48,6 +73,14 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
     ui->edtNumeroCaixa->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->edtNumeroCaixa));
     ui->TabControl1->setCurrentWidget(ui->TabOutros);
+    const QFontMetrics fm(ui->lbStatusConexao->font());
+    ui->lbStatusConexao->setFixedHeight(fm.lineSpacing() * (linhasStatusConexao - 1) + fm.height() +
+                                        2 * ui->lbStatusConexao->margin());
+    // The status is cut to the label's width, known once laid out.
+    layout()->activate();
+    botaoGravarDaAba()->setDefault(true);
+    connect(ui->TabControl1, &QTabWidget::currentChanged, this,
+            [this] { botaoGravarDaAba()->setDefault(true); });
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -57,6 +90,7 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
     connect(m_teste, &TesteServidor::concluido, this, &TfrmConfig::aoConcluirTeste);
 
     FormCreate();
+    m_gravado = valoresNaTela();
 }
 
 TfrmConfig::~TfrmConfig() {
@@ -64,12 +98,31 @@ TfrmConfig::~TfrmConfig() {
 }
 
 void TfrmConfig::keyPressEvent(QKeyEvent* evento) {
-    if (evento->key() == Qt::Key_Escape) {
+    switch (evento->key()) {
+    case Qt::Key_Escape:
         evento->accept();
-        if (testandoConexao()) cancelaTesteConexao();
+        if (testandoConexao())
+            cancelaTesteConexao();
+        else
+            sair();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // The buttons leave Enter to the window: the framed one is pressed, or else the tab's save, as typing
+        // a value and pressing Enter means "keep it".
+        evento->accept();
+        auto* focado = qobject_cast<QPushButton*>(focusWidget());
+        QPushButton* botao = focado && focado->window() == this ? focado : botaoGravarDaAba();
+        if (botao->isEnabled()) botao->click();
         return;
     }
-    QDialog::keyPressEvent(evento);
+    default:
+        QDialog::keyPressEvent(evento);
+    }
+}
+
+QPushButton* TfrmConfig::botaoGravarDaAba() const {
+    return ui->TabControl1->currentWidget() == ui->TabTeclas ? ui->Button1 : ui->Button3;
 }
 
 bool TfrmConfig::eventFilter(QObject* objeto, QEvent* evento) {
@@ -144,11 +197,60 @@ void TfrmConfig::buscaConfigBalanca() {
 
 // --- saving
 
+TfrmConfig::Valores TfrmConfig::valoresNaTela() const {
+    Valores v;
+    for (const CaixaTecla& c : caixasTeclas())
+        v.teclas << c.caixa->currentIndex();
+    v.ip = ui->edtIPServidor->text();
+    v.caminho = ui->edtCaminhoServidor->text();
+    v.numero = ui->edtNumeroCaixa->text();
+    v.menu = ui->ckMenuVisivel->isChecked();
+    v.obriga = ui->CBObrigaPreVendaCartao->isChecked();
+    v.tamanho = ui->cbTamanhoCodBal->currentIndex();
+    v.modo = ui->cbPesoPreco->currentIndex();
+    return v;
+}
+
+bool TfrmConfig::alterado() const {
+    const Valores a = valoresNaTela();
+    const Valores& g = m_gravado;
+    return a.teclas != g.teclas || a.ip != g.ip || a.caminho != g.caminho || a.numero != g.numero ||
+           a.menu != g.menu || a.obriga != g.obriga || a.tamanho != g.tamanho || a.modo != g.modo;
+}
+
+bool TfrmConfig::teclasSemRepeticao() {
+    QList<LigacaoTecla> ligacoes;
+    for (const CaixaTecla& c : caixasTeclas())
+        ligacoes.append({c.caixa->currentIndex() < 0 ? QString() : c.caixa->currentText(), c.funcao});
+    const std::optional<TeclaRepetida> repetida = buscarTeclaRepetida(ligacoes);
+    if (!repetida) return true;
+    const auto posicaoDa = [this](const QString& funcao) {
+        for (int i = 0; i < m_caixas.size(); ++i)
+            if (m_caixas[i].funcao == funcao) return i;
+        return -1;
+    };
+    const int primeira = posicaoDa(repetida->primeira), segunda = posicaoDa(repetida->segunda);
+    if (primeira < 0 || segunda < 0) return false;
+    Mensagem::informa(
+        QStringLiteral("A tecla %1 está escolhida para duas funções: %2 e %3. Escolha outra tecla "
+                       "para uma delas. Nada foi gravado.")
+            .arg(repetida->tecla, m_caixas[primeira].legenda, m_caixas[segunda].legenda),
+        Mensagem::Tipo::Aviso);
+    // Straight to the box to change: the one just chosen, when only one of the two was.
+    const auto mudou = [this](int i) {
+        return m_caixas[i].caixa->currentIndex() != m_gravado.teclas.value(i, -1);
+    };
+    ui->TabControl1->setCurrentWidget(ui->TabTeclas);
+    m_caixas[mudou(primeira) && !mudou(segunda) ? primeira : segunda].caixa->setFocus();
+    return false;
+}
+
 bool TfrmConfig::sqlGravaTeclas(const QString& aTecla, const QString& aFuncao, int aZeraTudo) {
     return aZeraTudo == 1 ? m_store.limparTeclas() : m_store.gravarTecla(aTecla, aFuncao);
 }
 
 void TfrmConfig::gravaTeclas() {
+    if (!teclasSemRepeticao()) return;
     // Every code is emptied first, so a box left without a key leaves its function unbound.
     if (!sqlGravaTeclas(QString(), QString(), 1)) {
         Mensagem::informa(QStringLiteral("Gravação com error!"));
@@ -159,6 +261,7 @@ void TfrmConfig::gravaTeclas() {
         if (c.caixa->currentIndex() < 0) continue;
         if (!sqlGravaTeclas(c.caixa->currentText(), c.funcao, 0)) tudoGravado = false;
     }
+    if (tudoGravado) m_gravado.teclas = valoresNaTela().teclas;
     Mensagem::informa(tudoGravado ? QStringLiteral("Gravação efetuada com sucesso!")
                                   : QStringLiteral("Gravação com error!"));
 }
@@ -189,7 +292,7 @@ void TfrmConfig::testaconexao() {
     if (testandoConexao()) return;
     m_ipTestado = ui->edtIPServidor->text();
     m_caminhoTestado = ui->edtCaminhoServidor->text();
-    ui->lbStatusConexao->setText(QStringLiteral("Testando conexão… (Esc cancela)"));
+    mostraStatusConexao(QStringLiteral("Testando conexão… (Esc cancela)"));
     m_esperando = true;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     qApp->installEventFilter(this);
@@ -206,33 +309,55 @@ void TfrmConfig::encerraEspera() {
 void TfrmConfig::cancelaTesteConexao() {
     m_teste->cancelar();
     encerraEspera();
-    ui->lbStatusConexao->setText(QStringLiteral("Teste de conexão cancelado."));
+    mostraStatusConexao(QStringLiteral("Teste de conexão cancelado."));
     Mensagem::informa(
         QStringLiteral("Teste de conexão cancelado: a conexão com o servidor Telvo não foi alterada."));
 }
 
+void TfrmConfig::mostraStatusConexao(const QString& texto) {
+    QLabel* l = ui->lbStatusConexao;
+    const int largura = l->contentsRect().width() - 2 * l->margin();
+    l->setText(cabeNaArea(texto, QFontMetrics(l->font()), largura, linhasStatusConexao));
+}
+
 void TfrmConfig::aoConcluirTeste(const ResultadoTesteServidor& resultado) {
     encerraEspera();
-    try {
-        // The live connection takes the tested values either way, so the next export uses them though nothing
-        // was saved. The server has just answered: connecting here does not wait on it.
-        Conexao& servidor = DMServer->ConTelvo;
-        servidor.desconectar();
-        servidor.definir(m_ipTestado, m_caminhoTestado);
-        QString motivo = resultado.motivo;
-        const bool conectou = resultado.conectou && servidor.tentarConectar(&motivo) && servidor.conectado();
-        ui->lbStatusConexao->setText(conectou ? QStringLiteral("Conectado.") : motivo);
-        Mensagem::informa(conectou ? QStringLiteral("Teste de conexão com sucesso!")
-                                   : QStringLiteral("ERROR na Conexão!"));
-    } catch (const std::exception&) {
-        ui->lbStatusConexao->clear();
-        Mensagem::informa(QStringLiteral("Ocorreu uma Falha na configuração no Banco Firebird!"));
+    // The live connection stays where it is: a test tells, a save moves.
+    mostraStatusConexao(resultado.conectou ? QStringLiteral("Conectado.") : resultado.motivo);
+    Mensagem::informa(resultado.conectou ? QStringLiteral("Teste de conexão com sucesso!")
+                                         : QStringLiteral("ERROR na Conexão!"));
+    if (resultado.conectou) ofereceGravarServidorTestado();
+}
+
+void TfrmConfig::ofereceGravarServidorTestado() {
+    if (m_ipTestado.trimmed() == m_gravado.ip.trimmed() &&
+        m_caminhoTestado.trimmed() == m_gravado.caminho.trimmed())
+        return;
+    // Não by default: a server may be tested only to know it answers.
+    if (!Mensagem::confirma(
+            QStringLiteral("Gravar agora o servidor testado? As próximas exportações passam a "
+                           "usá-lo."),
+            Mensagem::Padrao::Nao))
+        return;
+    const bool gravou = gravaServidor(m_ipTestado, m_caminhoTestado);
+    if (gravou) {
+        m_gravado.ip = m_ipTestado;
+        m_gravado.caminho = m_caminhoTestado;
     }
+    Mensagem::informa(gravou ? QStringLiteral("Gravação com sucesso!")
+                             : QStringLiteral("Gravação com error!"));
+}
+
+bool TfrmConfig::gravaServidor(const QString& ip, const QString& caminho) {
+    if (!m_store.gravarServidor(ip, caminho)) return false;
+    if (DMServer) apontarServidor(DMServer->ConTelvo, ip, caminho);
+    return true;
 }
 
 // --- buttons
 
 void TfrmConfig::Button1Click() {
+    if (!teclasSemRepeticao()) return;
     if (!Mensagem::confirma(QStringLiteral("Gravar Informações?"), Mensagem::Padrao::Sim,
                             Mensagem::Tipo::Aviso))
         return;
@@ -241,9 +366,15 @@ void TfrmConfig::Button1Click() {
 
 void TfrmConfig::Button3Click() {
     // Each group is written even when an earlier one failed; any failure is reported.
+    const Valores tela = valoresNaTela();
     const bool balanca = gravaConfigBalanca();
     const bool outras = gravaOutrasConfig();
-    const bool servidor = m_store.gravarServidor(ui->edtIPServidor->text(), ui->edtCaminhoServidor->text());
+    const bool servidor = gravaServidor(tela.ip, tela.caminho);
+    if (balanca && outras && servidor) {
+        const QList<int> teclas = m_gravado.teclas;
+        m_gravado = tela;
+        m_gravado.teclas = teclas;
+    }
     Mensagem::informa(balanca && outras && servidor ? QStringLiteral("Gravação com sucesso!")
                                                     : QStringLiteral("Gravação com error!"));
 }
@@ -255,5 +386,12 @@ void TfrmConfig::Button5Click() {
 }
 
 void TfrmConfig::Button2Click() {
+    sair();
+}
+
+void TfrmConfig::sair() {
+    if (alterado() && !Mensagem::confirma(QStringLiteral("Sair sem gravar as alterações?"),
+                                          Mensagem::Padrao::Nao, Mensagem::Tipo::Aviso))
+        return;
     close();
 }

@@ -4,10 +4,12 @@
 
 #include <QDialog>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <memory>
 
 class QComboBox;
+class QPushButton;
 class QKeyEvent;
 
 namespace Ui {
@@ -20,6 +22,9 @@ class TfrmConfig;
 class TfrmConfig : public QDialog {
     Q_OBJECT
   public:
+    // Fixed; well inside the smallest screen the terminal runs on (1024 × 768).
+    static constexpr QSize tamanhoJanela{560, 560};
+
     // local: the terminal's own database, where the settings are kept.
     explicit TfrmConfig(Conexao& local, QWidget* parent = nullptr);
     ~TfrmConfig() override;
@@ -38,8 +43,8 @@ class TfrmConfig : public QDialog {
     bool gravaOutrasConfig();
     bool gravaConfigBalanca();
     // Starts the test and returns: the server is tried on a worker thread while the window repaints and says
-    // so; keys wait, except Esc, which gives the test up. The answer comes as a message, and on success the
-    // live Telvo connection takes the tested values.
+    // so; keys wait, except Esc, which gives the test up. The answer comes as a message. A test never moves
+    // the live Telvo connection: only a save does (a successful test offers one).
     void testaconexao();
     bool testandoConexao() const;
 
@@ -48,25 +53,49 @@ class TfrmConfig : public QDialog {
     void Button5Click();
     void Button2Click();
 
+    // Both "Sair" buttons and Esc: asks first when something changed since the window opened or was last
+    // saved.
+    void sair();
+    // Something on either tab differs from what was loaded or last saved.
+    bool alterado() const;
+
     // The bindable key names, in the order of the boxes' items.
     static QStringList nomesTeclas();
 
   protected:
-    // Only the "Sair" buttons close the window: Escape does nothing here, except give up a connection test.
+    // Esc leaves as "Sair" does, or gives a running connection test up. Enter presses the focused button;
+    // from anywhere else, the save button of the tab in view.
     void keyPressEvent(QKeyEvent* evento) override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
     void done(int resultado) override;
 
   private:
     void aoConcluirTeste(const ResultadoTesteServidor& resultado);
+    void ofereceGravarServidorTestado();
     void cancelaTesteConexao();
+    // Saves the server and points the live connection at it.
+    bool gravaServidor(const QString& ip, const QString& caminho);
+    // Refuses, with a message naming both functions, a key chosen in two boxes. True when none is.
+    bool teclasSemRepeticao();
+    QPushButton* botaoGravarDaAba() const;
+    // The status of the connection test, cut to the lines of its fixed area.
+    void mostraStatusConexao(const QString& texto);
     // Ends the wait of a test: cursor and key filter off.
     void encerraEspera();
 
     struct CaixaTecla {
         QComboBox* caixa;
         QString funcao;
+        QString legenda; // the caption beside the box
     };
+    // What the operator can change, as a save would write it.
+    struct Valores {
+        QList<int> teclas; // the boxes' positions, in caixasTeclas() order
+        QString ip, caminho, numero;
+        bool menu = false, obriga = false;
+        int tamanho = -1, modo = -1;
+    };
+    Valores valoresNaTela() const;
     // The key boxes in the order they are saved, from the table of function codes.
     QList<CaixaTecla> caixasTeclas() const { return m_caixas; }
 
@@ -79,4 +108,6 @@ class TfrmConfig : public QDialog {
     // The values under test, taken when it started: typing during the test cannot change them.
     QString m_ipTestado, m_caminhoTestado;
     bool m_esperando = false;
+    // As loaded or last saved, each part updated by its own save.
+    Valores m_gravado;
 };

@@ -31,7 +31,7 @@ struct Funcao {
     Acao acao;
 };
 
-// In the order the settings window saves its boxes: a key chosen in two boxes ends with the later row's code.
+// In the order the settings window saves its boxes (it refuses a key chosen in two boxes).
 // Codes without a box (the subtotal is always F2; the price check is left by typing its code) come last.
 inline constexpr Funcao tabela[] = {
     {111, "Fundo Caixa", "cbFundodeCaixa", "btnFundoCaixa", Acao::FundoCaixa},
@@ -45,7 +45,7 @@ inline constexpr Funcao tabela[] = {
     {333, "Configuração", "cbConfig", "btnConfig", Acao::Configuracao},
     {300, "Consulta Codigo", "cbConsultaProd", "btnConsCod", Acao::ConsultaCodigo},
     {890, "Vendas Pendentes", "cbVendasPendentes", "btnVendasPendentes", Acao::VendasPendentes},
-    {100, "Menu", nullptr, nullptr, Acao::MenuLateral},
+    {100, "Menu", "cbMenu", nullptr, Acao::MenuLateral},
     {119, "Sub-Total", nullptr, "btnSubTotal", Acao::SubTotal},
     {1111, "Consulta Preço", nullptr, "btnConsPreco", Acao::ConsultaPreco},
 };

@@ -22,6 +22,7 @@ bool precisaBancoLocal(Funcoes::Acao acao) {
     case Funcoes::Acao::ConsultaDescricao:
     case Funcoes::Acao::ConsultaCodigo:
     case Funcoes::Acao::ConsultaPreco:
+    case Funcoes::Acao::MenuLateral:
         return false;
     case Funcoes::Acao::AberturaCaixa:
     case Funcoes::Acao::FundoCaixa:
@@ -34,8 +35,6 @@ bool precisaBancoLocal(Funcoes::Acao acao) {
     case Funcoes::Acao::Configuracao:
     case Funcoes::Acao::VendasPendentes:
         break;
-    case Funcoes::Acao::MenuLateral:
-        return false;
     }
     return true;
 }
