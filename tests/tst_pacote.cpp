@@ -165,10 +165,17 @@ QMap<QString, QString> lerEntradaDoMenu(const QString& arquivo) {
 void conferirCapturas(const QStringList& gravadas, const QString& pasta) {
     for (const char* esperada : {"captura-consulta.png", "captura-venda.png"})
         QVERIFY2(gravadas.contains(QDir(pasta).filePath(QString::fromLatin1(esperada))), esperada);
+    // The pages are the whole window; the dialogs open over it and fit a 1024 x 768 screen.
     for (const QString& arquivo : gravadas) {
         const QImage imagem(arquivo);
         QVERIFY2(!imagem.isNull(), qPrintable(arquivo));
-        QCOMPARE(imagem.size(), QSize(1024, 700));
+        const QStringList paginas = {"captura-consulta.png", "captura-venda.png", "captura-menu.png",
+                                     "captura-pagamento.png", "captura-consulta-codigo.png",
+                                     "captura-pesquisa.png"};
+        if (paginas.contains(QFileInfo(arquivo).fileName()))
+            QCOMPARE(imagem.size(), QSize(1024, 700));
+        else
+            QVERIFY2(imagem.width() <= 1024 && imagem.height() <= 768, qPrintable(arquivo));
     }
 }
 

@@ -198,10 +198,12 @@ void TstPrincipal::listaDeItens() {
     QAbstractItemModel* m = grade->model();
     QVERIFY(m);
     QCOMPARE(m->columnCount(), 6);
-    const int larguras[] = {40, 85, 232, 75, 54};
+    // Sized for a 14-digit code, 9999,999 and 9999999,99 (the page check fills them); the description takes
+    // what is left beside the scroll bar.
+    const int larguras[] = {34, 100, 214, 62, 74};
     for (int i = 0; i < 5; ++i)
         QCOMPARE(grade->columnWidth(i), larguras[i]);
-    QVERIFY(grade->columnWidth(5) >= 68);
+    QVERIFY(grade->columnWidth(5) >= 74);
     QCOMPARE(grade->verticalHeader()->defaultSectionSize(), 18);
     QVERIFY(grade->alternatingRowColors());
     QCOMPARE(grade->selectionMode(), QAbstractItemView::NoSelection);

@@ -277,7 +277,7 @@ void TfrmPrincipal::prepararVisual() {
 void TfrmPrincipal::colocarColunas(QTableView* lista, const QList<QLabel*>& cabecalho) {
     // Sized for the largest values: a 14-digit code, 9999,999 and 9999999,99 at the list's 13 px; the
     // description takes what is left of the width beside the scroll bar.
-    const int larguras[] = {30, 100, 218, 62, 74, 74};
+    const int larguras[] = {34, 100, 214, 62, 74, 74};
     int x = 0;
     for (int i = 0; i < 6; ++i) {
         lista->setColumnWidth(i, larguras[i]);
