@@ -244,6 +244,7 @@ TfrmRelatorio::TfrmRelatorio(RelatorioStore& store, const RelatorioCaixa& relato
                              const ConfiguracaoRelatorio& config, QWidget* parent)
     : QDialog(parent), ui(new Ui::TfrmRelatorio), m_store(store), m_relatorio(relatorio), m_config(config) {
     ui->setupUi(this);
+    m_tamanhoDesenhado = size();
     setWindowTitle(TextoRelatorio::titulo() + QStringLiteral(" - caixa %1").arg(m_relatorio.caixa.id));
     ui->edtContado->installEventFilter(this);
     if (m_relatorio.contagem) ui->edtContado->setText(m_relatorio.contagem->valor.formata2());
@@ -266,7 +267,7 @@ void TfrmRelatorio::caberNaTela() {
                        moldura.right() - geometry().right(), moldura.bottom() - geometry().bottom())
             : QMargins(4, 32, 4, 4);
     // The designed size where the screen has room for it; the report scrolls inside whatever is left.
-    const QSize tamanho = QSize(860, 940).boundedTo(livre.size().shrunkBy(margens));
+    const QSize tamanho = m_tamanhoDesenhado.boundedTo(livre.size().shrunkBy(margens));
     resize(tamanho);
     // A window's position is its frame's.
     const QSize externo = tamanho.grownBy(margens);

@@ -68,4 +68,5 @@ class TfrmRelatorio : public QDialog {
     QString m_impressoraPdf;
     QString m_arquivoSalvo;
     bool m_salvouAoMostrar = false;
+    QSize m_tamanhoDesenhado;
 };
