@@ -359,6 +359,7 @@ ExportaConsumo::ResultadoTodas ExportaConsumo::exportarTodas(const Entrada& entr
             return t;
         }
         ++t.exportadas;
+        t.fichas.append({id, r.ficha});
     }
     if (t.exportadas == 0)
         avisar(QStringLiteral("Nenhuma venda aguardando exportação."));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QVector>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -60,6 +61,11 @@ class ExportaConsumo {
         int idVendaFalha = 0; // the sale it stopped at; 0 when none
         QString textoFicha;   // of the last sale exported
         QStringList avisos;   // the failure's own texts, or one line saying all went
+        struct Ficha {
+            int idVenda = 0;
+            int ficha = 0;
+        };
+        QVector<Ficha> fichas; // the sales this run exported, in order, each with its ticket's ficha
     };
 
     // How the operator is told as it happens; without one, the texts come back in Resultado::avisos.

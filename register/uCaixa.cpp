@@ -4,6 +4,7 @@
 #include "data/uLog.h"
 #include "data/uSql.h"
 
+#include <QRegularExpression>
 #include <QSqlRecord>
 
 QString textoStatusCaixa(StatusCaixa status) {
@@ -20,8 +21,8 @@ QString textoStatusCaixa(StatusCaixa status) {
 
 namespace {
 
-const QString colunas = QStringLiteral(
-    "select ID, NOMECAIXA, DATAABERTURA, DATAFECHAMENTO, VENDEDOR, NOMEVDD, STATUS, TROCO, SANGRIA from caixa ");
+const QString colunas = QStringLiteral("select ID, NOMECAIXA, DATAABERTURA, DATAFECHAMENTO, VENDEDOR, "
+                                       "NOMEVDD, STATUS, TROCO, SANGRIA from caixa ");
 
 RegistroCaixa paraRegistro(const QSqlRecord& r) {
     RegistroCaixa c;
@@ -64,15 +65,16 @@ std::optional<RegistroCaixa> CaixaStore::ler(int id, bool* ok) {
 }
 
 std::optional<RegistroCaixa> CaixaStore::ultimoFechado(bool* ok) {
-    return lerUm(colunas +
-                     QStringLiteral("where STATUS = 'F' order by DATAFECHAMENTO desc nulls last, ID desc rows 1"),
+    return lerUm(colunas + QStringLiteral(
+                               "where STATUS = 'F' order by DATAFECHAMENTO desc nulls last, ID desc rows 1"),
                  ok);
 }
 
 bool CaixaStore::abrir(const QDateTime& quando, const QString& nomeCaixa, int vendedor,
                        const QString& nomeVendedor, Moeda troco) {
     return m_local.executar(
-        QStringLiteral("insert into caixa ( DATAABERTURA, NOMECAIXA, VENDEDOR, NOMEVDD, TROCO, STATUS) VALUES (") +
+        QStringLiteral(
+            "insert into caixa ( DATAABERTURA, NOMECAIXA, VENDEDOR, NOMEVDD, TROCO, STATUS) VALUES (") +
         Sql::dataHora(quando) + ',' + Sql::texto(nomeCaixa) + ',' + Sql::inteiro(vendedor) + ',' +
         Sql::texto(nomeVendedor) + ',' + Sql::decimal2(troco) + QStringLiteral(", 'A')"));
 }
@@ -97,8 +99,9 @@ bool Caixa::verificar(const QDate& hoje) {
     m_vendedor = aberto->vendedor;
     m_nomeVendedor = aberto->nomeVendedor;
     // Compared as the date texts the terminal writes, so a shift opened today is open whatever its time.
-    m_status = Sql::textoData(hoje) == Sql::textoData(aberto->abertura.date()) ? StatusCaixa::Aberto
-                                                                              : StatusCaixa::FechamentoPendente;
+    m_status = Sql::textoData(hoje) == Sql::textoData(aberto->abertura.date())
+                   ? StatusCaixa::Aberto
+                   : StatusCaixa::FechamentoPendente;
     return true;
 }
 
@@ -119,7 +122,8 @@ QString Caixa::avisoAbrir() const {
 }
 
 QString Caixa::avisoSuprimento(TipoSuprimento tipo) const {
-    if (m_status == StatusCaixa::Fechado || (tipo == TipoSuprimento::Fundo && m_status != StatusCaixa::Aberto))
+    if (m_status == StatusCaixa::Fechado ||
+        (tipo == TipoSuprimento::Fundo && m_status != StatusCaixa::Aberto))
         return QStringLiteral("Caixa precisa estar aberto");
     return {};
 }
@@ -129,10 +133,11 @@ Caixa::ResultadoAbertura Caixa::abrir(const QString& codigoOperador, const QStri
     bool ok = false;
     const int vendedor = codigoOperador.trimmed().toInt(&ok);
     if (!ok) return ResultadoAbertura::CodigoInvalido;
-    if (!m_store.abrir(quando, nomeCaixa, vendedor, nomeOperador, troco)) return ResultadoAbertura::NaoGravado;
-    Log::registrar(Log::Categoria::Venda, QStringLiteral("caixa aberto pelo operador %1, troco R$ %2")
-                                              .arg(vendedor)
-                                              .arg(troco.formata2()));
+    if (!m_store.abrir(quando, nomeCaixa, vendedor, nomeOperador, troco))
+        return ResultadoAbertura::NaoGravado;
+    Log::registrar(
+        Log::Categoria::Venda,
+        QStringLiteral("caixa aberto pelo operador %1, troco R$ %2").arg(vendedor).arg(troco.formata2()));
     return ResultadoAbertura::Aberto;
 }
 
@@ -150,6 +155,39 @@ QString Caixa::textoFalha(TipoSuprimento tipo) {
                                          : QStringLiteral("erro ao adcionar SANGRIA!!!");
 }
 
+Moeda Caixa::limite(TipoSuprimento) {
+    return Moeda::deInteiro(10000);
+}
+
+Moeda Caixa::limiteTrocoInicial() {
+    return Moeda::deInteiro(100);
+}
+
+QString Caixa::nadaLancado() {
+    return QStringLiteral("nada foi lançado.");
+}
+
+QString Caixa::caixaNaoAberto() {
+    return QStringLiteral("o caixa não foi aberto.");
+}
+
+ValorCaixa Caixa::conferirValor(const QString& texto, Moeda limite, const QString& semEfeito) {
+    QString t = texto.trimmed();
+    if (t.startsWith(QLatin1Char('-'))) return {std::nullopt, QStringLiteral("Valor negativo: ") + semEfeito};
+    // "1.234,56": points before a comma only group thousands.
+    static const QRegularExpression milhares(QStringLiteral("^\\d{1,3}(\\.\\d{3})+(,\\d*)?$"));
+    if (milhares.match(t).hasMatch()) t.remove(QLatin1Char('.'));
+    static const QRegularExpression numero(QStringLiteral("^\\d+([,.]\\d{0,2})?$"));
+    if (!numero.match(t).hasMatch())
+        return {std::nullopt, QStringLiteral("Valor inválido \"%1\": ").arg(texto.trimmed()) + semEfeito};
+    // Digits beyond what the money type holds are above any limit too.
+    const std::optional<Moeda> valor = Moeda::lerTexto(t);
+    if (!valor || *valor > limite)
+        return {std::nullopt,
+                QStringLiteral("Valor acima do limite de %1: ").arg(limite.formata2()) + semEfeito};
+    return {valor, QString()};
+}
+
 bool Caixa::lancar(Conexao& local, TipoSuprimento tipo, int idCaixa, Moeda valor) {
     // A read that failed or found no row would rewrite the total from the amount alone: refuse instead.
     bool ok = false;
@@ -159,13 +197,15 @@ bool Caixa::lancar(Conexao& local, TipoSuprimento tipo, int idCaixa, Moeda valor
     if (fundo ? caixa->trocoIlegivel : caixa->sangriaIlegivel) return false;
     const Moeda total = (fundo ? caixa->troco : caixa->sangria) + valor;
     if (!local.executar(QStringLiteral("update caixa set ") +
-                        (fundo ? QStringLiteral("TROCO") : QStringLiteral("SANGRIA")) + QStringLiteral(" = ") +
-                        Sql::decimalCurto(total) + QStringLiteral(" where ID = ") + Sql::inteiro(idCaixa)))
+                        (fundo ? QStringLiteral("TROCO") : QStringLiteral("SANGRIA")) +
+                        QStringLiteral(" = ") + Sql::decimalCurto(total) + QStringLiteral(" where ID = ") +
+                        Sql::inteiro(idCaixa)))
         return false;
-    Log::registrar(Log::Categoria::Venda, QStringLiteral("caixa %1: %2 de R$ %3")
-                                              .arg(idCaixa)
-                                              .arg(fundo ? QStringLiteral("fundo de caixa") : QStringLiteral("sangria"),
-                                                   valor.formata2()));
+    Log::registrar(
+        Log::Categoria::Venda,
+        QStringLiteral("caixa %1: %2 de R$ %3")
+            .arg(idCaixa)
+            .arg(fundo ? QStringLiteral("fundo de caixa") : QStringLiteral("sangria"), valor.formata2()));
     return true;
 }
 

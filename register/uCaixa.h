@@ -56,8 +56,14 @@ class CaixaStore {
 
 enum class TipoSuprimento { Fundo, Sangria };
 
-// The register shift of this terminal as the main screen knows it: status, shift and operator. Only this class
-// changes them; the window shows them.
+// An amount typed for the register: the value to record, or why nothing is.
+struct ValorCaixa {
+    std::optional<Moeda> valor;
+    QString recusa; // for the operator; empty when valor is set
+};
+
+// The register shift of this terminal as the main screen knows it: status, shift and operator. Only this
+// class changes them; the window shows them.
 class Caixa {
   public:
     explicit Caixa(Conexao& local) : m_store(local) {}
@@ -88,6 +94,15 @@ class Caixa {
     static QString titulo(TipoSuprimento tipo);
     static QString textoSucesso(TipoSuprimento tipo);
     static QString textoFalha(TipoSuprimento tipo);
+
+    // The largest amount one entry may take. Above it the entry is refused whole, never cut to fit.
+    static Moeda limite(TipoSuprimento tipo);
+    static Moeda limiteTrocoInicial();
+    // Reads a typed amount ("1234,56", "1.234,56", "1234.5"); refuses one that is not a number, is negative,
+    // has more than two decimals or is above limite. semEfeito ends the refusal: what did not happen.
+    static ValorCaixa conferirValor(const QString& texto, Moeda limite, const QString& semEfeito);
+    static QString nadaLancado();
+    static QString caixaNaoAberto();
 
     // Closes the shift; the status becomes FECHADO.
     bool fechar(const QDateTime& quando = QDateTime::currentDateTime());

@@ -105,7 +105,7 @@ void TstCaixa::abreCaixaComOperador() {
         auto* usuario = filho<QLineEdit>(d, "edtUsuario");
         auto* nome = filho<QLabel>(d, "lbUsuario");
         auto* troco = filho<QDoubleSpinBox>(d, "edtTroco");
-        QCOMPARE(d->size(), QSize(439, 160));
+        QCOMPARE(d->size(), QSize(720, 160));
         QCOMPARE(usuario->text(), QString());
         QCOMPARE(nome->text(), QString("..."));
         QCOMPARE(troco->text(), QString("0,00"));
@@ -297,85 +297,127 @@ void TstCaixa::limiteDosValores_data() {
     QTest::addColumn<QString>("janela");
     QTest::addColumn<QString>("digitado");
     QTest::addColumn<QString>("mostrado");
-    QTest::addColumn<QString>("gravado");
+    QTest::addColumn<QString>("gravado"); // empty: refused, nothing stored
+    QTest::addColumn<QString>("recusa");
+    const QString trocoAcima = QStringLiteral("Valor acima do limite de 100,00: o caixa não foi aberto.");
+    const QString suprimentoAcima = QStringLiteral("Valor acima do limite de 10000,00: nada foi lançado.");
     QTest::newRow("troco 100") << "abertura"
                                << "100"
                                << "100"
-                               << "100";
+                               << "100"
+                               << "";
     QTest::newRow("troco 150") << "abertura"
                                << "150"
-                               << "15"
-                               << "15";
+                               << "150"
+                               << "" << trocoAcima;
     QTest::newRow("troco 100,01") << "abertura"
                                   << "100,01"
-                                  << "100,0"
-                                  << "100";
+                                  << "100,01"
+                                  << "" << trocoAcima;
     QTest::newRow("troco tres casas") << "abertura"
                                       << "9,999"
                                       << "9,99"
-                                      << "9.99";
+                                      << "9.99"
+                                      << "";
     QTest::newRow("troco negativo") << "abertura"
                                     << "-5"
                                     << "-"
-                                    << "0";
+                                    << "0"
+                                    << "";
+    QTest::newRow("suprimento 9999,99") << "suprimento"
+                                        << "9999,99"
+                                        << "9999,99"
+                                        << "9999.99"
+                                        << "";
     QTest::newRow("suprimento 10000") << "suprimento"
                                       << "10000"
                                       << "10000"
-                                      << "10000";
+                                      << "10000"
+                                      << "";
+    QTest::newRow("suprimento 10000,01") << "suprimento"
+                                         << "10000,01"
+                                         << "10000,01"
+                                         << "" << suprimentoAcima;
+    QTest::newRow("suprimento 15000") << "suprimento"
+                                      << "15000"
+                                      << "15000"
+                                      << "" << suprimentoAcima;
     QTest::newRow("suprimento 20000") << "suprimento"
                                       << "20000"
-                                      << "2000"
-                                      << "2000";
-    QTest::newRow("suprimento 10000,5") << "suprimento"
-                                        << "10000,5"
-                                        << "10000,"
-                                        << "10000";
+                                      << "20000"
+                                      << "" << suprimentoAcima;
+    QTest::newRow("suprimento no limite da tela") << "suprimento"
+                                                  << "9999999,99"
+                                                  << "9999999,99"
+                                                  << "" << suprimentoAcima;
     QTest::newRow("suprimento letras") << "suprimento"
                                        << "1a2"
                                        << "12"
-                                       << "12";
+                                       << "12"
+                                       << "";
     QTest::newRow("suprimento negativo") << "suprimento"
                                          << "-3"
                                          << "-"
-                                         << "0";
+                                         << "0"
+                                         << "";
 }
 
-// The number boxes never hold more than their range, and what the operator sees is what is stored.
+// The number boxes take what is typed; Enter with a value above the limit says the limit, stores nothing and
+// keeps the window with the value chosen, so the operator types it again.
 void TstCaixa::limiteDosValores() {
     QFETCH(QString, janela);
     QFETCH(QString, digitado);
     QFETCH(QString, mostrado);
     QFETCH(QString, gravado);
+    QFETCH(QString, recusa);
     AmbienteJanela amb;
     TfrmPrincipal w;
+    const bool recusado = !recusa.isEmpty();
+    QDoubleSpinBox* caixaValor = nullptr;
+    const auto conferirRecusa = [&](QDialog* d) {
+        QCOMPARE(Mensagem::textos(), QStringList{recusa});
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->focusWidget(), caixaValor);
+        // The amount as typed, never cut to the limit.
+        QCOMPARE(caixaValor->cleanText(), Moeda::converte(mostrado).formata2());
+        QCOMPARE(caixaValor->findChild<QLineEdit*>()->selectedText(), caixaValor->text());
+        QTest::keyClick(caixaValor, Qt::Key_Escape);
+    };
     if (janela == "abertura") {
         NaJanela<TfrmAberturaCaixa> passos([&](TfrmAberturaCaixa* d) {
             auto* usuario = filho<QLineEdit>(d, "edtUsuario");
-            auto* troco = filho<QDoubleSpinBox>(d, "edtTroco");
+            caixaValor = filho<QDoubleSpinBox>(d, "edtTroco");
             QTest::keyClicks(usuario, "12");
             QTest::keyClick(usuario, Qt::Key_Return);
-            QTest::keyClicks(troco, digitado);
-            QCOMPARE(troco->cleanText(), mostrado);
-            QVERIFY(troco->value() <= 100.0);
-            QTest::keyClick(troco, Qt::Key_Return);
+            QTest::keyClicks(caixaValor, digitado);
+            QCOMPARE(caixaValor->cleanText(), mostrado);
+            QTest::keyClick(caixaValor, Qt::Key_Return);
+            if (recusado) conferirRecusa(d);
         });
         w.aberturaCaixa();
         QVERIFY(passos.abriu());
-        QCOMPARE(moeda(AmbienteTeste::valorLocal("select TROCO from caixa")), gravado);
+        QVERIFY(!passos.ficouAberta());
+        if (recusado)
+            QCOMPARE(caixas().size(), 0);
+        else
+            QCOMPARE(moeda(AmbienteTeste::valorLocal("select TROCO from caixa")), gravado);
     } else {
         AmbienteTeste::abrirCaixa(0, 0.0);
         w.verificaStatusCaixa();
-        Mensagem::responder(true);
+        if (!recusado) Mensagem::responder(true);
         NaJanela<TfrmSuprimento> passos([&](TfrmSuprimento* d) {
-            auto* valor = filho<QDoubleSpinBox>(d, "edtValor");
-            QTest::keyClicks(valor, digitado);
-            QCOMPARE(valor->cleanText(), mostrado);
-            QVERIFY(valor->value() <= 10000.0);
-            QTest::keyClick(valor, Qt::Key_Return);
+            caixaValor = filho<QDoubleSpinBox>(d, "edtValor");
+            QTest::keyClicks(caixaValor, digitado);
+            QCOMPARE(caixaValor->cleanText(), mostrado);
+            QTest::keyClick(caixaValor, Qt::Key_Return);
+            if (recusado) conferirRecusa(d);
         });
         w.acessasuprimentos(0);
         QVERIFY(passos.abriu());
-        QCOMPARE(moeda(AmbienteTeste::valorLocal("select TROCO from caixa")), gravado);
+        QVERIFY(!passos.ficouAberta());
+        QCOMPARE(moeda(AmbienteTeste::valorLocal("select TROCO from caixa")),
+                 recusado ? QString("0") : gravado);
+        QVERIFY(AmbienteTeste::valorLocal("select SANGRIA from caixa").isNull());
     }
 }
 

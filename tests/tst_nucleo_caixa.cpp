@@ -20,6 +20,8 @@ class TstNucleoCaixa : public QObject {
     void lancamentos();
     void abertura_data();
     void abertura();
+    void valorDigitado_data();
+    void valorDigitado();
     void fechamento();
     void statusSoDepoisDeLido();
 };
@@ -82,12 +84,16 @@ void TstNucleoCaixa::permissoes_data() {
     QTest::addColumn<QString>("fundo");
     QTest::addColumn<QString>("sangria");
     const QString precisa = QStringLiteral("Caixa precisa estar aberto");
-    QTest::newRow("FECHADO") << "FECHADO" << "Caixa Fechado!" << "" << precisa << precisa;
-    QTest::newRow("ABERTO") << "ABERTO" << ""
+    QTest::newRow("FECHADO") << "FECHADO"
+                             << "Caixa Fechado!"
+                             << "" << precisa << precisa;
+    QTest::newRow("ABERTO") << "ABERTO"
+                            << ""
                             << "Caixa já está aberto!"
                             << ""
                             << "";
-    QTest::newRow("FECHAMENTO PENDENTE") << "FECHAMENTO PENDENTE" << "Caixa Pendente de Fechamento!"
+    QTest::newRow("FECHAMENTO PENDENTE") << "FECHAMENTO PENDENTE"
+                                         << "Caixa Pendente de Fechamento!"
                                          << "Caixa já está aberto!" << precisa << "";
 }
 
@@ -115,8 +121,10 @@ void TstNucleoCaixa::lancamentos_data() {
                                    << "360.05|null";
     QTest::newRow("sangria acumula") << int(TipoSuprimento::Sangria) << QStringList{"30", "19,99"} << ""
                                      << "100.00|49.99";
-    QTest::newRow("sem linha do caixa") << int(TipoSuprimento::Fundo) << QStringList{"10"} << "id" << "100.00|null";
-    QTest::newRow("total ilegível") << int(TipoSuprimento::Sangria) << QStringList{"10"} << "texto" << "";
+    QTest::newRow("sem linha do caixa") << int(TipoSuprimento::Fundo) << QStringList{"10"} << "id"
+                                        << "100.00|null";
+    QTest::newRow("total ilegível") << int(TipoSuprimento::Sangria) << QStringList{"10"} << "texto"
+                                    << "";
 }
 
 // Supplies and withdrawals add to the shift's running totals; a total that cannot be read or a row that is
@@ -129,12 +137,14 @@ void TstNucleoCaixa::lancamentos() {
     AmbienteTeste amb;
     const int id = AmbienteTeste::abrirCaixa(0, 100.0);
     if (defeito == QLatin1String("texto")) {
-        AmbienteTeste::executarLocal(QStringLiteral("alter table caixa alter column SANGRIA type varchar(30)"));
+        AmbienteTeste::executarLocal(
+            QStringLiteral("alter table caixa alter column SANGRIA type varchar(30)"));
         AmbienteTeste::executarLocal(QStringLiteral("update caixa set SANGRIA = '12,3x'"));
     }
     const int alvo = defeito == QLatin1String("id") ? id + 100 : id;
     for (const QString& v : valores)
-        QCOMPARE(Caixa::lancar(DM->DbvConnection, TipoSuprimento(tipo), alvo, Moeda::converte(v)), defeito.isEmpty());
+        QCOMPARE(Caixa::lancar(DM->DbvConnection, TipoSuprimento(tipo), alvo, Moeda::converte(v)),
+                 defeito.isEmpty());
     const auto l = AmbienteTeste::local(QStringLiteral("select TROCO, SANGRIA from caixa where ID = ") +
                                         Sql::inteiro(id));
     if (defeito == QLatin1String("texto")) {
@@ -159,7 +169,8 @@ void TstNucleoCaixa::abertura() {
     QCOMPARE(int(c.abrir(codigo, QStringLiteral("JOÃO D'ÁVILA"), Moeda::converte(QStringLiteral("50,5")),
                          QStringLiteral("CAIXA_01"))),
              resultado);
-    const auto l = AmbienteTeste::local(QStringLiteral("select VENDEDOR, NOMEVDD, TROCO, STATUS, NOMECAIXA from caixa"));
+    const auto l =
+        AmbienteTeste::local(QStringLiteral("select VENDEDOR, NOMEVDD, TROCO, STATUS, NOMECAIXA from caixa"));
     if (resultado != int(Caixa::ResultadoAbertura::Aberto)) {
         QVERIFY(l.isEmpty());
         return;
@@ -173,6 +184,65 @@ void TstNucleoCaixa::abertura() {
     QCOMPARE(c.status(), StatusCaixa::Aberto);
 }
 
+void TstNucleoCaixa::valorDigitado_data() {
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<bool>("abertura"); // the opening's change fund, else a supply or a withdrawal
+    QTest::addColumn<QString>("valor"); // empty: refused
+    QTest::addColumn<QString>("recusa");
+    const QString acima = QStringLiteral("Valor acima do limite de 10000,00: nada foi lançado.");
+    QTest::newRow("logo abaixo do limite") << "9999,99" << false << "9999,99"
+                                           << "";
+    QTest::newRow("no limite") << "10000,00" << false << "10000,00"
+                               << "";
+    QTest::newRow("no limite sem casas") << "10000" << false << "10000,00"
+                                         << "";
+    QTest::newRow("um centavo acima") << "10000,01" << false << "" << acima;
+    QTest::newRow("15000") << "15000" << false << "" << acima;
+    QTest::newRow("acima com milhares") << "10.000,01" << false << "" << acima;
+    QTest::newRow("além do que a moeda guarda") << "99999999999999999999" << false << "" << acima;
+    QTest::newRow("zero") << "0" << false << "0,00"
+                          << "";
+    QTest::newRow("zero com virgula") << "0,00" << false << "0,00"
+                                      << "";
+    QTest::newRow("virgula e uma casa") << " 12,5 " << false << "12,50"
+                                        << "";
+    QTest::newRow("ponto decimal") << "1234.5" << false << "1234,50"
+                                   << "";
+    QTest::newRow("milhares com ponto") << "1.234,56" << false << "1234,56"
+                                        << "";
+    QTest::newRow("negativo") << "-5" << false << ""
+                              << "Valor negativo: nada foi lançado.";
+    QTest::newRow("negativo com virgula") << "-0,01" << false << ""
+                                          << "Valor negativo: nada foi lançado.";
+    QTest::newRow("tres casas") << "12,345" << false << ""
+                                << "Valor inválido \"12,345\": nada foi lançado.";
+    QTest::newRow("letras") << "1a2" << false << ""
+                            << "Valor inválido \"1a2\": nada foi lançado.";
+    QTest::newRow("vazio") << "" << false << ""
+                           << "Valor inválido \"\": nada foi lançado.";
+    QTest::newRow("troco no limite") << "100,00" << true << "100,00"
+                                     << "";
+    QTest::newRow("troco um centavo acima") << "100,01" << true << ""
+                                            << "Valor acima do limite de 100,00: o caixa não foi aberto.";
+    QTest::newRow("troco 150") << "150" << true << ""
+                               << "Valor acima do limite de 100,00: o caixa não foi aberto.";
+}
+
+// What may be typed for the register: up to its limit, refused whole above it, never cut to fit.
+void TstNucleoCaixa::valorDigitado() {
+    QFETCH(QString, texto);
+    QFETCH(bool, abertura);
+    QFETCH(QString, valor);
+    QFETCH(QString, recusa);
+    for (TipoSuprimento tipo : {TipoSuprimento::Fundo, TipoSuprimento::Sangria}) {
+        const ValorCaixa v =
+            abertura ? Caixa::conferirValor(texto, Caixa::limiteTrocoInicial(), Caixa::caixaNaoAberto())
+                     : Caixa::conferirValor(texto, Caixa::limite(tipo), Caixa::nadaLancado());
+        QCOMPARE(v.valor ? v.valor->formata2() : QString(), valor);
+        QCOMPARE(v.recusa, recusa);
+    }
+}
+
 void TstNucleoCaixa::fechamento() {
     AmbienteTeste amb;
     const int id = AmbienteTeste::abrirCaixa(1);
@@ -183,7 +253,8 @@ void TstNucleoCaixa::fechamento() {
     const QDateTime quando(QDate(2026, 12, 13), QTime(18, 30, 5));
     QVERIFY(c.fechar(quando));
     QCOMPARE(c.status(), StatusCaixa::Fechado);
-    const auto l = AmbienteTeste::local(QStringLiteral("select ID, STATUS, DATAFECHAMENTO from caixa order by ID"));
+    const auto l =
+        AmbienteTeste::local(QStringLiteral("select ID, STATUS, DATAFECHAMENTO from caixa order by ID"));
     QCOMPARE(l[0].value(1).toString().trimmed(), QStringLiteral("F"));
     QCOMPARE(l[0].value(2).toDateTime(), quando);
     QCOMPARE(l[1].value(0).toInt(), outro);

@@ -5,6 +5,7 @@
 #include "data/uSql.h"
 #include "export/uDiarioExportacao.h"
 #include "export/uExportaConsumo.h"
+#include "export/uResumoExportacao.h"
 #include "tests/support/AmbienteJanela.h"
 #include "tests/support/Consultas.h"
 #include "tests/support/Digitacao.h"
@@ -30,6 +31,8 @@ class TstPendentes : public QObject {
     void duasVendasPelaListaEPelaF11();
     void telvoInacessivelNaLista();
     void exportarTodasPelaTecla();
+    void resumoDeExportarTodas_data();
+    void resumoDeExportarTodas();
     void escDesisteDeExportarTodas();
     void inicioConcluiConsumoJaGravado();
 };
@@ -231,7 +234,11 @@ void TstPendentes::telvoInacessivelNaLista() {
         Mensagem::limpar();
         QTest::keyClick(grade(d), Qt::Key_T);
         QCOMPARE(Mensagem::textos().size(), 1);
-        QVERIFY(Mensagem::textos().first().startsWith(inacessivel));
+        QVERIFY2(
+            Mensagem::textos().first().startsWith(
+                QStringLiteral("0 de 2 exportadas; parou na venda %1.\nVenda %1 não exportada: ").arg(a) +
+                inacessivel),
+            qPrintable(Mensagem::textos().first()));
         QVERIFY2(
             texto(d, "lbMensagem")
                 .startsWith(QStringLiteral("0 de 2 exportadas; parou na venda %1.\n").arg(a) + inacessivel),
@@ -261,22 +268,81 @@ void TstPendentes::exportarTodasPelaTecla() {
     QCOMPARE(pendentesNaTela(w), QStringLiteral("Pendentes: 3"));
     QVERIFY(naLista(w, QStringLiteral("p"), [&](TfrmVendasPendentes& d) {
         QTest::keyClick(grade(d), Qt::Key_T);
-        QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("3 vendas exportadas com sucesso!")});
         QCOMPARE(grade(d)->model()->rowCount(), 0);
         QCOMPARE(texto(d, "lbResumo"), QStringLiteral("Nenhuma venda aguardando exportação."));
+        QCOMPARE(texto(d, "lbMensagem"), QStringLiteral("3 vendas exportadas com sucesso!"));
     }));
     QCOMPARE(pendentesNaTela(w), QString());
     QCOMPARE(uiDe(w)->lbmsgVenda->text(), QStringLiteral("Ficha numero : 3"));
     QStringList porNumero;
+    // Each sale is told with the ficha Telvo stores for its ticket (the totals tell the sales apart).
+    const QHash<QString, int> vendaDoValor{{"1,10", a}, {"2,20", b}, {"3,30", c}};
+    QString resumo = QStringLiteral("3 vendas exportadas com sucesso!");
     for (const QSqlRecord& r : AmbienteTeste::linhas(
              DMServer->ConTelvo,
-             QStringLiteral("select cso_numero, ficcod, cso_valor from consumo order by cso_numero")))
-        porNumero << r.value(0).toString() + '|' + r.value(1).toString().trimmed() + '|' +
-                         Moeda::deVariant(r.value(2)).value_or(Moeda()).formata2();
+             QStringLiteral("select cso_numero, ficcod, cso_valor from consumo order by cso_numero"))) {
+        const QString valor = Moeda::deVariant(r.value(2)).value_or(Moeda()).formata2();
+        porNumero << r.value(0).toString() + '|' + r.value(1).toString().trimmed() + '|' + valor;
+        resumo +=
+            QStringLiteral("\nVenda %1: ficha %2").arg(vendaDoValor.value(valor)).arg(r.value(1).toInt());
+    }
     QCOMPARE(porNumero, QStringList({"1|0000000001|1,10", "2|0000000002|2,20", "3|0000000003|3,30"}));
+    QCOMPARE(Mensagem::textos(), QStringList{resumo});
     for (int id : {a, b, c})
         QCOMPARE(status(id), QStringLiteral("E"));
     QCOMPARE(config("GEROUULTIMAVENDA"), QStringLiteral("N"));
+}
+
+void TstPendentes::resumoDeExportarTodas_data() {
+    QTest::addColumn<int>("exportadas");
+    QTest::addColumn<int>("pendentes");
+    QTest::addColumn<bool>("parou");
+    QTest::addColumn<QString>("resumo");
+    // Sales 101, 102, … took fichas 41, 42, …
+    const auto vendas = [](int quantas) {
+        QStringList l;
+        for (int i = 0; i < quantas; ++i)
+            l << QStringLiteral("\nVenda %1: ficha %2").arg(101 + i).arg(41 + i);
+        return l.join(QString());
+    };
+    QTest::newRow("todas") << 3 << 3 << false << "3 vendas exportadas com sucesso!" + vendas(3);
+    QTest::newRow("dez cabem") << 10 << 10 << false << "10 vendas exportadas com sucesso!" + vendas(10);
+    QTest::newRow("onze: mais uma") << 11 << 11 << false
+                                    << "11 vendas exportadas com sucesso!" + vendas(10) +
+                                           "\ne mais 1 venda exportada.";
+    QTest::newRow("vinte e cinco: mais quinze")
+        << 25 << 25 << false
+        << "25 vendas exportadas com sucesso!" + vendas(10) + "\ne mais 15 vendas exportadas.";
+    QTest::newRow("parou na terceira") << 2 << 4 << true
+                                       << "2 de 4 exportadas; parou na venda 103." + vendas(2) +
+                                              "\nVenda 103 não exportada: Servidor fora. Tente de novo.";
+    QTest::newRow("parou na primeira") << 0 << 2 << true
+                                       << "0 de 2 exportadas; parou na venda 101.\n"
+                                          "Venda 101 não exportada: Servidor fora. Tente de novo.";
+    QTest::newRow("desistiu antes de começar") << 0 << 2 << false << "Exportação cancelada.";
+}
+
+// What T tells in one box: every sale it exported with its ficha, a long run cut after ten, and the sale it
+// stopped at with the reason.
+void TstPendentes::resumoDeExportarTodas() {
+    QFETCH(int, exportadas);
+    QFETCH(int, pendentes);
+    QFETCH(bool, parou);
+    QFETCH(QString, resumo);
+    ExportaConsumo::ResultadoTodas t;
+    t.pendentes = pendentes;
+    t.exportadas = exportadas;
+    for (int i = 0; i < exportadas; ++i)
+        t.fichas.append({101 + i, 41 + i});
+    if (parou) {
+        t.idVendaFalha = 101 + exportadas;
+        t.avisos = QStringList{QStringLiteral("Servidor fora."), QStringLiteral("Tente de novo.")};
+    } else if (exportadas == 0) {
+        t.avisos = QStringList{QStringLiteral("Exportação cancelada.")};
+    } else {
+        t.avisos = QStringList{QStringLiteral("%1 vendas exportadas com sucesso!").arg(exportadas)};
+    }
+    QCOMPARE(resumoExportarTodas(t), resumo);
 }
 
 // T while another terminal holds the first ticket's number: the list says it is exporting, Esc gives up at

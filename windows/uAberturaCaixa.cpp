@@ -19,7 +19,7 @@ const QString naoEncontrado = QStringLiteral("Usuario não encontrado!");
 TfrmAberturaCaixa::TfrmAberturaCaixa(Catalogo& catalogo, Caixa& caixa, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmAberturaCaixa>()), m_catalogo(catalogo), m_caixa(caixa) {
     ui->setupUi(this);
-    setFixedSize(439, 160);
+    setFixedSize(720, 160);
     ui->edtUsuario->installEventFilter(this);
     ui->edtTroco->installEventFilter(this);
     // Typing in the box after a look-up makes the code shown differ from the operator found.
@@ -64,10 +64,18 @@ void TfrmAberturaCaixa::buscarUsuario() {
 void TfrmAberturaCaixa::iniciaComOperador() {
     if (!m_operador) return;
     ui->edtTroco->interpretText();
+    const ValorCaixa troco =
+        Caixa::conferirValor(ui->edtTroco->cleanText(), Caixa::limiteTrocoInicial(), Caixa::caixaNaoAberto());
+    if (!troco.valor) {
+        Mensagem::informa(troco.recusa, Mensagem::Tipo::Aviso);
+        ui->edtTroco->setFocus();
+        ui->edtTroco->selectAll();
+        return;
+    }
     const std::optional<Configuracao> config = ConfigStore(DM->DbvConnection).ler();
     // A catalogue code that is not a whole number cannot go into VENDEDOR: the opening fails silently, as any
     // failing insert does.
-    if (m_caixa.abrir(m_operador->codigo, m_operador->nome, Moeda::deDouble(ui->edtTroco->value()),
+    if (m_caixa.abrir(m_operador->codigo, m_operador->nome, *troco.valor,
                       config ? config->numeroCaixa : QString()) != Caixa::ResultadoAbertura::Aberto)
         return;
     Mensagem::informa(QStringLiteral("Abertura Edetuada Com Sucerro!"));

@@ -6,9 +6,69 @@
 #include "ui/uTeclado.h"
 #include "ui_uCancelaItem.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QStyle>
+
+namespace {
+
+enum Coluna { ColItem, ColCodigo, ColDescricao, ColQtd, ColValorUN, ColValorTotal };
+
+} // namespace
+
+// The description as far as its column shows it, with "…" where it is cut: the numbers beside it keep their
+// whole width, and the whole description shows above the list when the item is chosen.
+class ModeloDescricaoCortada : public QIdentityProxyModel {
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    void definirLargura(const QFont& fonte, int largura) {
+        if (largura == m_largura && fonte == m_fonte) return;
+        m_fonte = fonte;
+        m_largura = largura;
+        if (rowCount() > 0) emit dataChanged(index(0, ColDescricao), index(rowCount() - 1, ColDescricao));
+    }
+
+    QVariant data(const QModelIndex& indice, int papel) const override {
+        const QVariant v =
+            QIdentityProxyModel::data(indice, papel == Qt::ToolTipRole ? Qt::DisplayRole : papel);
+        if (indice.column() != ColDescricao || papel != Qt::DisplayRole || m_largura <= 0) return v;
+        return QFontMetrics(m_fonte).elidedText(v.toString(), Qt::ElideRight, m_largura);
+    }
+
+  private:
+    QFont m_fonte;
+    int m_largura = 0;
+};
+
+namespace {
+
+// The whole text inside its label: wrapped over its lines, the designed size coming down a point at a time
+// until it fits.
+void caberNoRotulo(QLabel* rotulo, double pontosDesenho) {
+    QFont fonte = rotulo->font();
+    fonte.setPointSizeF(pontosDesenho);
+    const QRect area = rotulo->contentsRect();
+    const auto cabe = [&](const QFont& f) {
+        const QFontMetrics fm(f);
+        const QRect precisa =
+            fm.boundingRect(QRect(0, 0, area.width(), 100000), Qt::TextWordWrap, rotulo->text());
+        bool palavrasCabem = true;
+        for (const QString& palavra : rotulo->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            palavrasCabem = palavrasCabem && fm.horizontalAdvance(palavra) <= area.width();
+        return palavrasCabem && precisa.height() <= area.height();
+    };
+    while (fonte.pointSizeF() > 6 && !cabe(fonte))
+        fonte.setPointSizeF(fonte.pointSizeF() - 1);
+    rotulo->setFont(fonte);
+}
+
+} // namespace
 
 static void registrarImagens() {
     Q_INIT_RESOURCE(uMSGErro);
@@ -40,15 +100,34 @@ void TfrmCancelaItem::FormCreate() {
          C{QStringLiteral("VALORUN"), QStringLiteral("Valor UN"), direita, F::Decimal2},
          C{QStringLiteral("VALORTOTALPROD"), QStringLiteral("Valor Total"), direita, F::Decimal2}},
         this);
+    m_cortada = new ModeloDescricaoCortada(this);
+    m_cortada->setSourceModel(m_modelo);
     QTableView* grade = ui->GridVendaItem;
-    grade->setModel(m_modelo);
+    grade->setModel(m_cortada);
     grade->horizontalHeader()->hide();
     grade->verticalHeader()->hide();
     grade->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grade->verticalHeader()->setDefaultSectionSize(18);
-    int coluna = 0;
-    for (int largura : {46, 124, 248, 70, 80, 86})
-        grade->setColumnWidth(coluna++, largura);
+    grade->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Numbers get the width of the largest each may hold; the description takes what is left, also when the
+    // scroll bar comes.
+    grade->ensurePolished();
+    const QFontMetrics fm(grade->font());
+    const int margem =
+        2 * (grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1) + 6;
+    const QHeaderView* cabecalho = grade->horizontalHeader();
+    const std::pair<Coluna, const char*> maiores[] = {{ColItem, "9999"},
+                                                      {ColCodigo, "99999999999999"},
+                                                      {ColQtd, "9999,999"},
+                                                      {ColValorUN, "9999999,99"},
+                                                      {ColValorTotal, "9999999,99"}};
+    for (const auto& [coluna, maior] : maiores) {
+        grade->horizontalHeader()->setSectionResizeMode(coluna, QHeaderView::Fixed);
+        grade->setColumnWidth(coluna, fm.horizontalAdvance(QLatin1String(maior)) + margem);
+    }
+    grade->horizontalHeader()->setSectionResizeMode(ColDescricao, QHeaderView::Stretch);
+    connect(cabecalho, &QHeaderView::sectionResized, this, [this] { alinharColunas(); });
+    connect(grade->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { alinharColunas(); });
     // Choosing a row makes that item the current one.
     connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& atual) {
@@ -65,6 +144,33 @@ void TfrmCancelaItem::FormCreate() {
     ui->edtConsultaProduto->installEventFilter(this);
     ui->lbProdDescConsulta->setText(QStringLiteral("..."));
     ui->edtConsultaProduto->setFocus();
+    alinharColunas();
+}
+
+void TfrmCancelaItem::alinharColunas() {
+    if (!m_cortada) return;
+    QTableView* grade = ui->GridVendaItem;
+    const int margem = grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1;
+    m_cortada->definirLargura(grade->font(), grade->columnWidth(ColDescricao) - 2 * margem);
+    // The titles above the columns they name.
+    QLabel* const titulos[] = {ui->lbColItem, ui->lbColCodigo,  ui->lbColDescricao,
+                               ui->lbColQtd,  ui->lbColValorUN, ui->lbColValorTotal};
+    const int origem = grade->x() - ui->RectCabecalhoGrid->x() + grade->frameWidth();
+    for (int c = ColItem; c <= ColValorTotal; ++c) {
+        QLabel* titulo = titulos[c];
+        titulo->setGeometry(origem + grade->columnViewportPosition(c) + margem, titulo->y(),
+                            grade->columnWidth(c) - 2 * margem, titulo->height());
+    }
+}
+
+void TfrmCancelaItem::resizeEvent(QResizeEvent* evento) {
+    QDialog::resizeEvent(evento);
+    alinharColunas();
+}
+
+void TfrmCancelaItem::showEvent(QShowEvent* evento) {
+    QDialog::showEvent(evento);
+    alinharColunas();
 }
 
 bool TfrmCancelaItem::eventFilter(QObject* objeto, QEvent* evento) {
@@ -109,6 +215,7 @@ void TfrmCancelaItem::deletarItem() {
     TDataset& itens = m_itens;
     if (itens.fim()) return;
     ui->lbProdDescConsulta->setText(itens.texto(QStringLiteral("PRODNOME")));
+    caberNoRotulo(ui->lbProdDescConsulta, 20);
     if (!Mensagem::confirma(QStringLiteral("Deletar o Item selecionedo?"), Mensagem::Padrao::Nao)) return;
     const qint64 item = itens.inteiro(QStringLiteral("VENDA_ITEM_ID"));
     const qint64 venda = itens.inteiro(QStringLiteral("VENDAID"));

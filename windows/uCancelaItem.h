@@ -8,6 +8,7 @@ namespace Ui {
 class TfrmCancelaItem;
 }
 class TModeloDataset;
+class ModeloDescricaoCortada;
 class TDataset;
 class VendaAtual;
 
@@ -27,10 +28,16 @@ class TfrmCancelaItem : public QDialog {
 
   protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void resizeEvent(QResizeEvent* evento) override;
+    void showEvent(QShowEvent* evento) override;
 
   private:
+    // Sizes the description to what the numbers leave and lays the column titles over their columns.
+    void alinharColunas();
+
     std::unique_ptr<Ui::TfrmCancelaItem> ui;
     VendaAtual& m_venda;
     TDataset& m_itens;
     TModeloDataset* m_modelo = nullptr;
+    ModeloDescricaoCortada* m_cortada = nullptr;
 };

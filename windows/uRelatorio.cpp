@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -243,6 +244,7 @@ TfrmRelatorio::TfrmRelatorio(RelatorioStore& store, const RelatorioCaixa& relato
                              const ConfiguracaoRelatorio& config, QWidget* parent)
     : QDialog(parent), ui(new Ui::TfrmRelatorio), m_store(store), m_relatorio(relatorio), m_config(config) {
     ui->setupUi(this);
+    m_tamanhoDesenhado = size();
     setWindowTitle(TextoRelatorio::titulo() + QStringLiteral(" - caixa %1").arg(m_relatorio.caixa.id));
     ui->edtContado->installEventFilter(this);
     if (m_relatorio.contagem) ui->edtContado->setText(m_relatorio.contagem->valor.formata2());
@@ -250,6 +252,27 @@ TfrmRelatorio::TfrmRelatorio(RelatorioStore& store, const RelatorioCaixa& relato
     mostrarRelatorio();
     edtContadoChange();
     if (!m_config.aviso.isEmpty()) ui->lbSituacao->setText(m_config.aviso);
+    caberNaTela();
+}
+
+void TfrmRelatorio::caberNaTela() {
+    const QScreen* tela = screen();
+    if (!tela) return;
+    const QRect livre = tela->availableGeometry();
+    // The frame is known only once the window is shown; until then a title bar's worth is kept free.
+    const QRect moldura = frameGeometry();
+    const QMargins margens =
+        moldura.size() != size()
+            ? QMargins(geometry().left() - moldura.left(), geometry().top() - moldura.top(),
+                       moldura.right() - geometry().right(), moldura.bottom() - geometry().bottom())
+            : QMargins(4, 32, 4, 4);
+    // The designed size where the screen has room for it; the report scrolls inside whatever is left.
+    const QSize tamanho = m_tamanhoDesenhado.boundedTo(livre.size().shrunkBy(margens));
+    resize(tamanho);
+    // A window's position is its frame's.
+    const QSize externo = tamanho.grownBy(margens);
+    move(livre.left() + (livre.width() - externo.width()) / 2,
+         livre.top() + (livre.height() - externo.height()) / 2);
 }
 
 TfrmRelatorio::~TfrmRelatorio() {
@@ -415,5 +438,6 @@ void TfrmRelatorio::keyPressEvent(QKeyEvent* evento) {
 
 void TfrmRelatorio::showEvent(QShowEvent* evento) {
     QDialog::showEvent(evento);
+    caberNaTela();
     FormShow();
 }

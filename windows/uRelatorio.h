@@ -55,6 +55,8 @@ class TfrmRelatorio : public QDialog {
 
   private:
     void mostrarRelatorio();
+    // The whole window on the screen it opens on, key help included, at most at its designed size.
+    void caberNaTela();
     bool salvarArquivo();
     bool enviarImpressora(QString* destino, QString* erro);
     void rolar(int paginas);
@@ -66,4 +68,5 @@ class TfrmRelatorio : public QDialog {
     QString m_impressoraPdf;
     QString m_arquivoSalvo;
     bool m_salvouAoMostrar = false;
+    QSize m_tamanhoDesenhado;
 };

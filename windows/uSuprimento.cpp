@@ -39,11 +39,19 @@ void TfrmSuprimento::falhar(const QString& mensagem) {
 }
 
 void TfrmSuprimento::executarTarefa() {
+    ui->edtValor->interpretText();
+    const ValorCaixa valor =
+        Caixa::conferirValor(ui->edtValor->cleanText(), Caixa::limite(m_tipo), Caixa::nadaLancado());
+    if (!valor.valor) {
+        Mensagem::informa(valor.recusa, Mensagem::Tipo::Aviso);
+        ui->edtValor->setFocus();
+        ui->edtValor->selectAll();
+        return;
+    }
     if (!Mensagem::confirma(QStringLiteral("Confirmar ") + Caixa::titulo(m_tipo) + '?',
                             Mensagem::Padrao::Sim))
         return;
-    ui->edtValor->interpretText();
-    if (!Caixa::lancar(DM->DbvConnection, m_tipo, IDCaixa, Moeda::deDouble(ui->edtValor->value()))) {
+    if (!Caixa::lancar(DM->DbvConnection, m_tipo, IDCaixa, *valor.valor)) {
         falhar(Caixa::textoFalha(m_tipo));
         return;
     }

@@ -3,14 +3,17 @@
 #include "data/uDM.h"
 #include "data/uErro.h"
 #include "export/uExportacaoAssincrona.h"
+#include "export/uResumoExportacao.h"
 #include "ui/uMensagem.h"
 #include "ui/uTeclado.h"
 #include "ui_uVendasPendentes.h"
 #include "windows/uEsperaExportacao.h"
 
 #include <QAbstractTableModel>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QStyle>
 
 class ModeloVendasPendentes : public QAbstractTableModel {
@@ -77,7 +80,6 @@ TfrmVendasPendentes::TfrmVendasPendentes(int idVendedor, ExportacaoAssincrona& e
       m_exportacao(exportacao) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    setFixedSize(760, 540);
     setModal(true);
 
     m_modelo = new ModeloVendasPendentes(m_vendas, this);
@@ -88,10 +90,30 @@ TfrmVendasPendentes::TfrmVendasPendentes(int idVendedor, ExportacaoAssincrona& e
     grade->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grade->horizontalHeader()->setHighlightSections(false);
     grade->horizontalHeader()->setStretchLastSection(true);
-    int coluna = 0;
-    for (int largura : {80, 110, 70, 260, 60})
-        grade->setColumnWidth(coluna++, largura);
     grade->setWordWrap(false);
+    // Each column as wide as the largest value it may hold, its title's width at least, so that no number,
+    // date or operator is ever cut; the window grows to hold them and the scroll bar.
+    grade->ensurePolished();
+    const QFontMetrics fm(grade->font());
+    const int margem =
+        2 * (grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1) + 8;
+    const QFontMetrics fmTitulo(grade->horizontalHeader()->font());
+    // Operators' names come from the catalogue's FUNDES, 30 characters; W is the widest letter.
+    const QString maiores[] = {
+        QStringLiteral("2147483647"), QStringLiteral("29/09/2026"),
+        QStringLiteral("23:59"),      QStringLiteral("999999 - ") + QString(30, QLatin1Char('W')),
+        QStringLiteral("99999"),      QStringLiteral("9999999,99")};
+    int larguraGrade =
+        2 * grade->frameWidth() + grade->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grade);
+    for (int c = 0; c < ModeloVendasPendentes::Colunas; ++c) {
+        const QString titulo = m_modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int largura =
+            std::max(fm.horizontalAdvance(maiores[c]), fmTitulo.horizontalAdvance(titulo) + 12) + margem;
+        grade->setColumnWidth(c, largura);
+        larguraGrade += largura;
+    }
+    const QMargins margens = layout()->contentsMargins();
+    setFixedSize(std::max(760, larguraGrade + margens.left() + margens.right()), 540);
     grade->installEventFilter(this);
 
     atualizar();
@@ -182,7 +204,8 @@ void TfrmVendasPendentes::exportarTodas() {
                     .arg(t.pendentes)
                     .arg(t.idVendaFalha) +
                 faixa;
-    mostrarResultado(t.idVendaFalha != 0, faixa, t.avisos);
+    // One box says what the run did, fichas included; the band keeps the headline.
+    mostrarResultado(t.idVendaFalha != 0, faixa, {resumoExportarTodas(t)});
 }
 
 bool TfrmVendasPendentes::eventFilter(QObject* objeto, QEvent* evento) {
