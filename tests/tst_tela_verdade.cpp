@@ -5,6 +5,7 @@
 #include "sale/uEntradaVenda.h"
 #include "tests/support/AmbienteJanela.h"
 #include "tests/support/Recorte.h"
+#include "tests/support/Tela.h"
 #include "tests/support/UiPrincipal.h"
 #include "ui/uMensagem.h"
 #include "windows/uPrincipal.h"
@@ -94,6 +95,7 @@ void TstTelaVerdade::paginasSemRecorte() {
             .arg(venda));
     TfrmPrincipal w;
     QVERIFY(mostrar(w));
+    QVERIFY(w.screen()->geometry().contains(w.frameGeometry()));
     teclar(QStringLiteral("9999/"));
     QStringList achados;
     const auto olhar = [&](const char* pagina) {
@@ -209,7 +211,9 @@ void TstTelaVerdade::menuPelaTecla() {
     AmbienteTeste::abrirCaixa();
     TfrmPrincipal w;
     QVERIFY(mostrar(w));
-    teclar(QStringLiteral("9999/100/"));
+    // Its key is on its button; typed on the sale page, the key opens it as the code 100 does.
+    QCOMPARE(uiDe(w)->btnMenu->text(), QStringLiteral("M"));
+    teclar(QStringLiteral("9999/m"));
     QVERIFY(uiDe(w)->MultiView1->isVisible());
     QStringList botoes;
     for (QPushButton* b : uiDe(w)->LayMenu->findChildren<QPushButton*>())
@@ -272,5 +276,5 @@ void TstTelaVerdade::paginaDeConsultaPorCodigoTemSeuTitulo() {
     QCOMPARE(uiDe(w)->lbTituloConsulta2->text(), QStringLiteral("Consulta por Código"));
 }
 
-QTEST_MAIN(TstTelaVerdade)
+QTEST_MAIN_TELA(TstTelaVerdade, 1024, 768)
 #include "tst_tela_verdade.moc"
