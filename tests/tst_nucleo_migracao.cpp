@@ -32,10 +32,14 @@ bool rodar(const QStringList& args, QString* saida) {
 QString linhasDe(Conexao& c) {
     QStringList r;
     for (const QSqlRecord& l : AmbienteTeste::linhas(
-             c, QStringLiteral("select VENDAID, VENDA_ITEM_ID, PRODID, PRODNOME, QTDADE, VALORUN, VALORTOTALPROD "
-                               "from vendaitem order by VENDAID, VENDA_ITEM_ID")))
-        r << QStringList{l.value(0).toString(), l.value(1).toString(), l.value(2).toString().trimmed(),
-                         l.value(3).toString(), Moeda::deVariant(l.value(4)).value().textoCurto(),
+             c, QStringLiteral(
+                    "select VENDAID, VENDA_ITEM_ID, PRODID, PRODNOME, QTDADE, VALORUN, VALORTOTALPROD "
+                    "from vendaitem order by VENDAID, VENDA_ITEM_ID")))
+        r << QStringList{l.value(0).toString(),
+                         l.value(1).toString(),
+                         l.value(2).toString().trimmed(),
+                         l.value(3).toString(),
+                         Moeda::deVariant(l.value(4)).value().textoCurto(),
                          Moeda::deVariant(l.value(5)).value().textoCurto(),
                          Moeda::deVariant(l.value(6)).value().textoCurto()}
                  .join('|');
@@ -63,9 +67,10 @@ void TstNucleoMigracao::quantidadeGanhaTerceiraCasa() {
         QCOMPARE(f.write(esquema), esquema.size());
     }
     QString saida;
-    QVERIFY2(rodar({fonte + QStringLiteral("/scripts/criar_banco.sh"), arquivo, QStringLiteral("UTF8"), antigo},
-                   &saida),
-             qPrintable(saida));
+    QVERIFY2(
+        rodar({fonte + QStringLiteral("/scripts/criar_banco.sh"), arquivo, QStringLiteral("UTF8"), antigo},
+              &saida),
+        qPrintable(saida));
     {
         Conexao c(QStringLiteral("migracao"));
         c.definir(QStringLiteral("localhost"), arquivo);
@@ -74,11 +79,14 @@ void TstNucleoMigracao::quantidadeGanhaTerceiraCasa() {
               "(1, '12/01/2026', '10:00:00', 12, 1, 'E', 13.57)",
               "insert into vendas (VENDAID, DATA, HORA, VDD, IDCAIXA, STATUSVENDA) values (2, '12/02/2026', "
               "'11:00:00', 12, 1, 'A')",
-              "insert into vendaitem (VENDAID, VENDA_ITEM_ID, PRODID, PRODNOME, QTDADE, VALORUN, VALORTOTALPROD) "
+              "insert into vendaitem (VENDAID, VENDA_ITEM_ID, PRODID, PRODNOME, QTDADE, VALORUN, "
+              "VALORTOTALPROD) "
               "values (1, 1, '00000000000002', 'Banana Prata kg', 0.76, 5.49, 4.14)",
-              "insert into vendaitem (VENDAID, VENDA_ITEM_ID, PRODID, PRODNOME, QTDADE, VALORUN, VALORTOTALPROD) "
+              "insert into vendaitem (VENDAID, VENDA_ITEM_ID, PRODID, PRODNOME, QTDADE, VALORUN, "
+              "VALORTOTALPROD) "
               "values (1, 2, '00000000000123', 'Café d''Ouro', 1, 9.43, 9.43)",
-              "insert into vendaitem (VENDAID, VENDA_ITEM_ID, PRODID, PRODNOME, QTDADE, VALORUN, VALORTOTALPROD) "
+              "insert into vendaitem (VENDAID, VENDA_ITEM_ID, PRODID, PRODNOME, QTDADE, VALORUN, "
+              "VALORTOTALPROD) "
               "values (2, 1, '00000000000131', 'Sal', 99999.99, 0.01, 1000.00)"})
             AmbienteTeste::executar(c, QString::fromUtf8(sql));
         const QString antes = linhasDe(c);
@@ -86,7 +94,8 @@ void TstNucleoMigracao::quantidadeGanhaTerceiraCasa() {
 
         // Twice: a second run finds nothing to do and changes nothing.
         for (int vez = 0; vez < 2; ++vez) {
-            QVERIFY2(rodar({fonte + QStringLiteral("/scripts/migrar_local.sh"), QStringLiteral("localhost:") + arquivo},
+            QVERIFY2(rodar({fonte + QStringLiteral("/scripts/migrar_local.sh"),
+                            QStringLiteral("localhost:") + arquivo},
                            &saida),
                      qPrintable(saida));
             QCOMPARE(saida.contains(QStringLiteral("três casas")), vez == 0);
@@ -101,11 +110,12 @@ void TstNucleoMigracao::quantidadeGanhaTerceiraCasa() {
                                                         "VENDA_ITEM_ID = 1")))
                      .value(),
                  Moeda::converte(QStringLiteral("0,755")));
-        QCOMPARE(AmbienteTeste::valor(c, QStringLiteral("select rdb$field_position from rdb$relation_fields where "
-                                                        "rdb$relation_name = 'VENDAITEM' and rdb$field_name = "
-                                                        "'QTDADE'"))
-                     .toInt(),
-                 4);
+        QCOMPARE(
+            AmbienteTeste::valor(c, QStringLiteral("select rdb$field_position from rdb$relation_fields where "
+                                                   "rdb$relation_name = 'VENDAITEM' and rdb$field_name = "
+                                                   "'QTDADE'"))
+                .toInt(),
+            4);
         c.desconectar();
     }
 }

@@ -169,9 +169,9 @@ void conferirCapturas(const QStringList& gravadas, const QString& pasta) {
     for (const QString& arquivo : gravadas) {
         const QImage imagem(arquivo);
         QVERIFY2(!imagem.isNull(), qPrintable(arquivo));
-        const QStringList paginas = {"captura-consulta.png", "captura-venda.png", "captura-menu.png",
-                                     "captura-pagamento.png", "captura-consulta-codigo.png",
-                                     "captura-pesquisa.png"};
+        const QStringList paginas = {
+            "captura-consulta.png",  "captura-venda.png",           "captura-menu.png",
+            "captura-pagamento.png", "captura-consulta-codigo.png", "captura-pesquisa.png"};
         if (paginas.contains(QFileInfo(arquivo).fileName()))
             QCOMPARE(imagem.size(), QSize(1024, 700));
         else
