@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTimer>
 #include <QtTest>
 
 // Subtotal, payments and the finishing of a sale on the main window, driven with keys against real databases.
@@ -170,6 +171,7 @@ class TstPagamento : public QObject {
     void regraCartao_data();
     void regraCartao();
     void regraCartaoComTelvoFora();
+    void regraCartaoDizQueExporta();
     void pagamentoNaoGravado_data();
     void pagamentoNaoGravado();
     void vendaNaoFinalizada();
@@ -617,6 +619,31 @@ void TstPagamento::regraCartaoComTelvoFora() {
     QCOMPARE(uiDe(b.w)->TabControl1->currentIndex(), int(TfrmPrincipal::PaginaVenda::Vendas));
     QCOMPARE(uiDe(b.w)->lbmsgVenda->text(), QStringLiteral("..."));
     QCOMPARE(b.w.findChild<QLabel*>(QStringLiteral("lbPendentes"))->text(), QStringLiteral("Pendentes: 1"));
+}
+
+// A card sale's export on its way out is said where the operator looks, for as long as it lasts: the sale
+// page's band, not the payment page that hides it. Telvo's server is behind a relay that holds every byte.
+void TstPagamento::regraCartaoDizQueExporta() {
+    Balcao b;
+    AmbienteTeste::executarLocal(QStringLiteral("update config set OBRIGATORIO_PRE_VENDA_CARTAO = 'S'"));
+    Intermediario rele;
+    DMServer->ConTelvo.desconectar();
+    DMServer->ConTelvo.definir(rele.servidor(), b.amb.banco(QStringLiteral("telvo_srv.fdb")));
+    rele.congelar(true);
+    b.w.executaSubTotal();
+    QString faixa;
+    int pagina = -1;
+    QTimer::singleShot(700, &b.w, [&] {
+        faixa = uiDe(b.w)->lbmsgVenda->text();
+        pagina = uiDe(b.w)->TabControl1->currentIndex();
+        // Esc gives the export up; the sale waits for the pending list.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &b.w, Qt::Key_Escape);
+    });
+    b.pagar(QStringLiteral("2"), QString());
+    QCOMPARE(pagina, int(TfrmPrincipal::PaginaVenda::Vendas));
+    QVERIFY2(faixa.startsWith(QStringLiteral("Exportando venda")), qPrintable(faixa));
+    rele.derrubar();
+    QCOMPARE(b.situacaoVenda().left(1), QStringLiteral("F"));
 }
 
 // A payment that the database refuses is reported, and nothing on screen moves on; once the database takes
