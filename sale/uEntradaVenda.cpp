@@ -1,18 +1,7 @@
 #include "sale/uEntradaVenda.h"
 
+#include "data/uTeclas.h"
 #include "sale/uCalculoVenda.h"
-
-namespace {
-
-constexpr int vkEnter = 13;
-constexpr int vkEsc = 27;
-constexpr int vkBackspace = 8;
-constexpr int vkControl = 17;
-constexpr int vkF1 = 112;
-constexpr int vkF2 = 113;
-constexpr int vkF12 = 123;
-
-} // namespace
 
 QString EntradaVenda::textoQuantidadeInvalida() {
     return QStringLiteral("Quantidade inválida! A quantidade vai até %1.")
@@ -34,7 +23,7 @@ EntradaVenda::Comando EntradaVenda::tecla(int codigoVirtual, const QString& cara
         m_codigo += caractere;
         return {};
     }
-    if (codigoVirtual == vkControl) return {};
+    if (codigoVirtual == Teclado::Control) return {};
     const QString c = (caractere == QLatin1String(".") ? QStringLiteral(",") : caractere).toUpper();
 
     if (c == QLatin1String(",")) {
@@ -67,22 +56,22 @@ EntradaVenda::Comando EntradaVenda::tecla(int codigoVirtual, const QString& cara
         m_limpaEntrada = true;
         return {T::Funcao, codigo};
     }
-    if (codigoVirtual == vkEsc) return {T::Sair, {}};
-    if (codigoVirtual == vkBackspace) {
+    if (codigoVirtual == Teclado::Esc) return {T::Sair, {}};
+    if (codigoVirtual == Teclado::Backspace) {
         m_codigo.chop(1);
         m_limpaEntrada = false;
         return {};
     }
-    if (codigoVirtual == vkEnter) {
+    if (codigoVirtual == Teclado::Enter) {
         if (m_codigo.isEmpty() || temVirgula()) return {};
         return {T::Vender, m_codigo};
     }
     if (c.size() == 1 && c[0] >= QLatin1Char('A') && c[0] <= QLatin1Char('Z')) return {T::TeclaLigada, c};
     // F2 is always the subtotal; F1 runs nothing.
-    if (codigoVirtual == vkF1) return {T::Funcao, QStringLiteral("F1")};
-    if (codigoVirtual == vkF2) return {T::Funcao, QStringLiteral("119")};
-    if (codigoVirtual > vkF2 && codigoVirtual <= vkF12)
-        return {T::TeclaLigada, QStringLiteral("F%1").arg(codigoVirtual - vkF1 + 1)};
+    if (codigoVirtual == Teclado::F1) return {T::Funcao, QStringLiteral("F1")};
+    if (codigoVirtual == Teclado::F2) return {T::Funcao, QStringLiteral("119")};
+    if (codigoVirtual > Teclado::F2 && codigoVirtual <= Teclado::F12)
+        return {T::TeclaLigada, QStringLiteral("F%1").arg(codigoVirtual - Teclado::F1 + 1)};
     return {};
 }
 

@@ -33,8 +33,8 @@ class EntradaVenda {
     // "Quantidade inválida!" with the limit, as the operator reads it.
     static QString textoQuantidadeInvalida();
 
-    // A key on the sale page: the virtual-key code of the design (13 Enter, 27 Esc, 8 Backspace, 112.. F1..)
-    // and the typed character (empty for keys that type none).
+    // A key on the sale page: its virtual-key code (data/uTeclas.h) and the typed character (empty for keys
+    // that type none).
     Comando tecla(int codigoVirtual, const QString& caractere);
 
     // --- outcomes the window reports

@@ -105,17 +105,26 @@ QStringList ConfigStore::teclasDaFuncao(const QString& codigo) {
     return teclas;
 }
 
-std::optional<QHash<QString, QString>> ConfigStore::lerTeclasPorFuncao() {
+std::optional<QHash<QString, QStringList>> ConfigStore::lerTeclasDasFuncoes() {
     QVector<QSqlRecord> linhas;
     if (!m_local.abrir(QStringLiteral("select NOME, FUNCAOTECLA from teclas"), &linhas)) return std::nullopt;
     QHash<QString, QString> funcaoDe;
     for (const QSqlRecord& r : linhas)
         funcaoDe.insert(r.value(0).toString().trimmed().toUpper(), r.value(1).toString().trimmed());
-    QHash<QString, QString> teclaDe;
+    QHash<QString, QStringList> teclasDe;
     for (const QString& tecla : nomesTeclas()) {
         const QString funcao = funcaoDe.value(tecla);
-        if (!funcao.isEmpty()) teclaDe.insert(funcao, tecla);
+        if (!funcao.isEmpty()) teclasDe[funcao] << tecla;
     }
+    return teclasDe;
+}
+
+std::optional<QHash<QString, QString>> ConfigStore::lerTeclasPorFuncao() {
+    const std::optional<QHash<QString, QStringList>> teclasDe = lerTeclasDasFuncoes();
+    if (!teclasDe) return std::nullopt;
+    QHash<QString, QString> teclaDe;
+    for (auto i = teclasDe->cbegin(); i != teclasDe->cend(); ++i)
+        teclaDe.insert(i.key(), i.value().last());
     return teclaDe;
 }
 

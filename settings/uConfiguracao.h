@@ -50,6 +50,8 @@ class ConfigStore {
     // Function code -> the key that shows it in the settings window: of several keys bound to one code, the
     // last in nomesTeclas() order. One statement; nullopt on failure.
     std::optional<QHash<QString, QString>> lerTeclasPorFuncao();
+    // Function code -> every key bound to it, in nomesTeclas() order. One statement; nullopt on failure.
+    std::optional<QHash<QString, QStringList>> lerTeclasDasFuncoes();
     bool limparTeclas();
     bool gravarTecla(const QString& tecla, const QString& codigo);
 

@@ -1,3 +1,4 @@
+#include "data/uTeclas.h"
 #include "sale/uEntradaVenda.h"
 
 #include <QtTest>
@@ -20,14 +21,14 @@ Comando teclar(EntradaVenda& e, const QString& teclas) {
         if (c == QLatin1Char('{')) {
             const qsizetype fim = teclas.indexOf(QLatin1Char('}'), i);
             const int n = teclas.mid(i + 2, fim - i - 2).toInt();
-            r = e.tecla(112 + n - 1, {});
+            r = e.tecla(Teclado::F1 + n - 1, {});
             i = fim;
         } else if (c == QLatin1Char('\r')) {
-            r = e.tecla(13, {});
+            r = e.tecla(Teclado::Enter, {});
         } else if (c == QLatin1Char('\b')) {
-            r = e.tecla(8, {});
+            r = e.tecla(Teclado::Backspace, {});
         } else if (c == QLatin1Char('\x1b')) {
-            r = e.tecla(27, {});
+            r = e.tecla(Teclado::Esc, {});
         } else {
             r = e.tecla(c.isLetter() ? c.toUpper().unicode() : 0, QString(c));
         }

@@ -4,6 +4,7 @@
 #include "data/uSql.h"
 #include "sale/uEntradaVenda.h"
 #include "tests/support/AmbienteJanela.h"
+#include "tests/support/Digitacao.h"
 #include "tests/support/Recorte.h"
 #include "tests/support/Tela.h"
 #include "tests/support/UiPrincipal.h"
@@ -21,19 +22,6 @@
 // what its caption says. Keys are typed into whatever has the keyboard, as the operator's would be.
 
 namespace {
-
-void teclar(const QString& teclas) {
-    for (const QChar c : teclas) {
-        QWidget* alvo = QApplication::focusWidget();
-        QVERIFY2(alvo, "nothing takes the keyboard");
-        if (c == '\r')
-            QTest::keyClick(alvo, Qt::Key_Return);
-        else if (c == '\x1b')
-            QTest::keyClick(alvo, Qt::Key_Escape);
-        else
-            QTest::keyClick(alvo, c.toLatin1());
-    }
-}
 
 bool mostrar(TfrmPrincipal& w) {
     w.show();
@@ -58,10 +46,6 @@ int vendaNoLimite(int caixa, int linhas) {
                 .arg(venda)
                 .arg(i == 1 ? QStringLiteral("9999999.99") : QStringLiteral("0")));
     return venda;
-}
-
-QStringList recortesDaPagina(const TfrmPrincipal& w) {
-    return recortes(w);
 }
 
 } // namespace
@@ -96,14 +80,14 @@ void TstTelaVerdade::paginasSemRecorte() {
     TfrmPrincipal w;
     QVERIFY(mostrar(w));
     QVERIFY(w.screen()->geometry().contains(w.frameGeometry()));
-    teclar(QStringLiteral("9999/"));
+    teclar(w, QStringLiteral("9999/"));
     QStringList achados;
     const auto olhar = [&](const char* pagina) {
-        for (const QString& r : recortesDaPagina(w))
+        for (const QString& r : recortes(w))
             achados << QString::fromLatin1(pagina) + QStringLiteral(": ") + r;
     };
     olhar("venda");
-    teclar(QStringLiteral("9999,999*"));
+    teclar(w, QStringLiteral("9999,999*"));
     QCOMPARE(uiDe(w)->edtQtdade->text(), QStringLiteral("9999,999"));
     olhar("venda com quantidade");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
@@ -112,7 +96,7 @@ void TstTelaVerdade::paginasSemRecorte() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QCOMPARE(uiDe(w)->TabControl1->currentIndex(), int(TfrmPrincipal::PaginaVenda::Vendas));
-    teclar(QStringLiteral("100/"));
+    teclar(w, QStringLiteral("100/"));
     QVERIFY(uiDe(w)->MultiView1->isVisible());
     olhar("menu");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -125,17 +109,17 @@ void TstTelaVerdade::paginasSemRecorte() {
         QStringLiteral("insert into produto (procod, prodes, prounid, proprc1) values "
                        "('99999999999999', 'Queijo Parmesão Ralado Fino Pacote 100g', 'UN', "
                        "9999999.99)"));
-    teclar(QStringLiteral("300/99999999999999\r"));
+    teclar(w, QStringLiteral("300/99999999999999\r"));
     QCOMPARE(uiDe(w)->lbProdPrecoConsulta2->text(), QStringLiteral("R$ 9999999,99"));
     olhar("consulta por código");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    teclar(QStringLiteral("305/"));
+    teclar(w, QStringLiteral("305/"));
     QTest::keyClicks(uiDe(w)->edtPesqDesc, QStringLiteral("QUEIJO"));
     QTRY_VERIFY(DMImp->qryProd.carregado());
     olhar("pesquisa");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    teclar(QStringLiteral("1111/"));
-    teclar(QStringLiteral("99999999999999\r"));
+    teclar(w, QStringLiteral("1111/"));
+    teclar(w, QStringLiteral("99999999999999\r"));
     QCOMPARE(uiDe(w)->lbProdPrecoConsulta->text(), QStringLiteral("R$ 9999999,99"));
     olhar("consulta de preço");
     qDebug().noquote() << achados.join('\n');
@@ -181,7 +165,7 @@ void TstTelaVerdade::textosDepoisDeCadaAcao() {
     AmbienteTeste::abrirCaixa();
     TfrmPrincipal w;
     QVERIFY(mostrar(w));
-    teclar(QStringLiteral("9999/123\r"));
+    teclar(w, QStringLiteral("9999/123\r"));
     // Closing asks first; the report program it starts is outside the system.
     Mensagem::responder({true});
     for (qsizetype i = 0; i < teclas.size(); ++i) {
@@ -192,7 +176,7 @@ void TstTelaVerdade::textosDepoisDeCadaAcao() {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
             i += 4;
         } else {
-            teclar(teclas.mid(i, 1));
+            teclar(w, teclas.mid(i, 1));
         }
     }
     const UiPrincipal ui = uiDe(w);
@@ -213,7 +197,7 @@ void TstTelaVerdade::menuPelaTecla() {
     QVERIFY(mostrar(w));
     // Its key is on its button; typed on the sale page, the key opens it as the code 100 does.
     QCOMPARE(uiDe(w)->btnMenu->text(), QStringLiteral("M"));
-    teclar(QStringLiteral("9999/m"));
+    teclar(w, QStringLiteral("9999/m"));
     QVERIFY(uiDe(w)->MultiView1->isVisible());
     QStringList botoes;
     for (QPushButton* b : uiDe(w)->LayMenu->findChildren<QPushButton*>())
@@ -226,14 +210,14 @@ void TstTelaVerdade::menuPelaTecla() {
                  qPrintable(botoes.join(", ")));
     for (const QString& b : botoes)
         QVERIFY2(!b.startsWith(QLatin1String(" - ")), qPrintable(b));
-    teclar(QStringLiteral("\x1b"));
+    teclar(w, QStringLiteral("\x1b"));
     QVERIFY(!uiDe(w)->MultiView1->isVisible());
     QCOMPARE(Mensagem::textos(), QStringList());
     // A second Esc is the sale page's own again.
-    teclar(QStringLiteral("\x1b"));
+    teclar(w, QStringLiteral("\x1b"));
     QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("deseja sair do sistema?")});
     // A function run from the menu closes it.
-    teclar(QStringLiteral("100/"));
+    teclar(w, QStringLiteral("100/"));
     QTest::mouseClick(uiDe(w)->btnConsPreco, Qt::LeftButton);
     QVERIFY(!uiDe(w)->MultiView1->isVisible());
     QCOMPARE(uiDe(w)->TabFundo->currentIndex(), int(TfrmPrincipal::PaginaFundo::Consulta));
@@ -243,7 +227,7 @@ void TstTelaVerdade::pesquisaDizOQuePrecisa() {
     AmbienteJanela amb;
     TfrmPrincipal w;
     QVERIFY(mostrar(w));
-    teclar(QStringLiteral("9999/305/"));
+    teclar(w, QStringLiteral("9999/305/"));
     QLabel* dica = uiDe(w)->lbDicaPesq;
     QVERIFY(dica->isVisible());
     QCOMPARE(dica->text(), QStringLiteral("Digite ao menos 4 letras para pesquisar."));
@@ -254,11 +238,11 @@ void TstTelaVerdade::pesquisaDizOQuePrecisa() {
     QVERIFY2(dica->text().contains(QStringLiteral("produto")), qPrintable(dica->text()));
     QVERIFY2(!dica->text().startsWith(QStringLiteral("Nenhum")), qPrintable(dica->text()));
     // The product chosen: its code waits for Enter, and the boxes show what Enter would sell.
-    teclar(QStringLiteral("\r\r"));
+    teclar(w, QStringLiteral("\r\r"));
     QCOMPARE(uiDe(w)->TabFundo->currentIndex(), int(TfrmPrincipal::PaginaFundo::Principal));
     QCOMPARE(uiDe(w)->edtValorTotal->text(), uiDe(w)->edtValorUN->text());
     QVERIFY(!uiDe(w)->edtValor->text().isEmpty());
-    teclar(QStringLiteral("305/"));
+    teclar(w, QStringLiteral("305/"));
     QTest::keyClicks(uiDe(w)->edtPesqDesc, QStringLiteral("XYZW"));
     QTRY_VERIFY(DMImp->qryProd.carregado());
     QCOMPARE(dica->text(), QStringLiteral("Nenhum produto encontrado."));
@@ -270,7 +254,7 @@ void TstTelaVerdade::paginaDeConsultaPorCodigoTemSeuTitulo() {
     TfrmPrincipal w;
     QVERIFY(mostrar(w));
     const QString quiosque = uiDe(w)->lbTituloConsulta->text();
-    teclar(QStringLiteral("9999/300/"));
+    teclar(w, QStringLiteral("9999/300/"));
     QCOMPARE(uiDe(w)->TabFundo->currentIndex(), int(TfrmPrincipal::PaginaFundo::ConsultaCodigo));
     QVERIFY(uiDe(w)->lbTituloConsulta2->text() != quiosque);
     QCOMPARE(uiDe(w)->lbTituloConsulta2->text(), QStringLiteral("Consulta por Código"));

@@ -232,11 +232,13 @@ void TfrmPrincipal::funcaoSistema(const QString& codigo) {
 }
 
 void TfrmPrincipal::colocarDescricaoBotoes() {
-    ConfigStore teclas(DM->DbvConnection);
+    // Every binding in one read, not one statement per button.
+    const QHash<QString, QStringList> teclasDe =
+        ConfigStore(DM->DbvConnection).lerTeclasDasFuncoes().value_or(QHash<QString, QStringList>{});
     for (const Funcoes::Funcao& f : Funcoes::tabela) {
         const QStringList nomes = f.acao == Funcoes::Acao::SubTotal
                                       ? QStringList{QStringLiteral("F2")}
-                                      : teclas.teclasDaFuncao(QString::number(f.codigo));
+                                      : teclasDe.value(QString::number(f.codigo));
         // A function without a key is still reached by typing its code.
         const QString tecla = nomes.isEmpty() ? QString::number(f.codigo) + QLatin1Char('/') : nomes.first();
         if (f.acao == Funcoes::Acao::MenuLateral) {
