@@ -13,14 +13,12 @@
 #include "ui/uTeclado.h"
 #include "ui_uPrincipal.h"
 
-#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QHeaderView>
 #include <QInputMethod>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QRegularExpressionValidator>
 #include <QScreen>

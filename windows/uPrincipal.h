@@ -85,7 +85,6 @@ class TfrmPrincipal : public QWidget {
     void alternarMenu();
 
     // --- product entry (uPrincipalEntrada.cpp)
-    void verificaVirgula();
     void buscaEVendeProduto();
     void verificaCodigoBalanca();
 

@@ -10,10 +10,6 @@
 
 #include <memory>
 
-void TfrmPrincipal::verificaVirgula() {
-    // The entry knows whether its code holds a comma; nothing to read back from the field.
-}
-
 void TfrmPrincipal::buscaEVendeProduto() {
     if (ui->RectGridVendasItens1->isHidden()) {
         ui->RectGridVendasItens1->show();

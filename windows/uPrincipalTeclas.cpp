@@ -145,8 +145,11 @@ void TfrmPrincipal::monitoraTeclas(const QString& key, int wKey) {
         m_manterEntrada = false;
         m_linhaGravada = false;
         buscaEVendeProduto();
-        if (!m_linhaGravada) m_entradaVenda.vendaRecusada(m_manterEntrada);
-        mostrarEntrada();
+        // A stored line has painted itself with the subtotal.
+        if (!m_linhaGravada) {
+            m_entradaVenda.vendaRecusada(m_manterEntrada);
+            mostrarEntrada();
+        }
         return;
     }
     case T::TeclaLigada: {

@@ -198,12 +198,7 @@ void TfrmVendasPendentes::exportarTodas() {
     const ExportaConsumo::ResultadoTodas& t = c->todas;
     if (!t.textoFicha.isEmpty()) m_textoFicha = t.textoFicha;
     QString faixa = t.avisos.join(QLatin1Char('\n'));
-    if (t.idVendaFalha != 0)
-        faixa = QStringLiteral("%1 de %2 exportadas; parou na venda %3.\n")
-                    .arg(t.exportadas)
-                    .arg(t.pendentes)
-                    .arg(t.idVendaFalha) +
-                faixa;
+    if (t.idVendaFalha != 0) faixa = paradaExportarTodas(t) + QLatin1Char('\n') + faixa;
     // One box says what the run did, fichas included; the band keeps the headline.
     mostrarResultado(t.idVendaFalha != 0, faixa, {resumoExportarTodas(t)});
 }
