@@ -258,6 +258,10 @@ void TstTelaVerdade::paginaDeConsultaPorCodigoTemSeuTitulo() {
     QCOMPARE(uiDe(w)->TabFundo->currentIndex(), int(TfrmPrincipal::PaginaFundo::ConsultaCodigo));
     QVERIFY(uiDe(w)->lbTituloConsulta2->text() != quiosque);
     QCOMPARE(uiDe(w)->lbTituloConsulta2->text(), QStringLiteral("Consulta por Código"));
+    // Unlike the kiosk, it says how to leave.
+    QVERIFY(w.findChild<QLabel*>(QStringLiteral("lbAjudaConsulta2"))->isVisible());
+    teclar(w, QStringLiteral("\x1b"));
+    QCOMPARE(uiDe(w)->TabFundo->currentIndex(), int(TfrmPrincipal::PaginaFundo::Principal));
 }
 
 QTEST_MAIN_TELA(TstTelaVerdade, 1024, 768)

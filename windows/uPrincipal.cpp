@@ -111,6 +111,7 @@ const char* const estilo = R"(
 #TabFundo #lbPrecoConsulta, #TabFundo #lbPrecoConsulta2 { font-size: 70px; color: #1F2A33; }
 #TabFundo #lbProdPrecoConsulta, #TabFundo #lbProdPrecoConsulta2 { font-size: 70px; color: #015722; font-weight: bold; }
 
+#TabFundo #lbAjudaConsulta2 { color: #01577D; font-size: 18px; }
 #TabFundo #lbTituloPesqDesc { color: #0E1D64; }
 #TabFundo #lbDicaPesq { color: #0E1D64; font-size: 16px; font-weight: bold; }
 #TabFundo #edtPesqDesc { font-size: 20px; color: #0E1D64; background: #FFFFFF; border: 2px solid #0E1D64; border-radius: 4px;
