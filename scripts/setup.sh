@@ -36,6 +36,7 @@ if [[ $instalado -eq 0 ]]; then
         qt6-base-dev qt6-base-dev-tools libqt6sql6-ibase qt6-svg-dev libqt6svg6 qt6-translations-l10n
         firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
         fonts-roboto fonts-comic-neue fonts-dejavu-core xvfb xauth libbenchmark-dev libgl-dev poppler-utils ninja-build
+        pkgconf libqrencode-dev libsodium-dev zbar-tools
     )
 else
     # The package's own dependencies bring these; a `cmake --install` may not have.
