@@ -6,6 +6,8 @@
 #include "tests/support/AmbienteJanela.h"
 #include "tests/support/Janelas.h"
 #include "tests/support/Modal.h"
+#include "tests/support/Recorte.h"
+#include "tests/support/Tela.h"
 #include "tests/support/UiPrincipal.h"
 #include "tests/support/Valores.h"
 #include "ui/uMensagem.h"
@@ -20,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -35,6 +39,7 @@ class TstPix : public QObject {
     void qrLidoPeloLeitor_data();
     void qrLidoPeloLeitor();
     void imprimirSoComImpressao();
+    void nadaCortado();
 
     void pagoGravaUmPagamento_data();
     void pagoGravaUmPagamento();
@@ -148,14 +153,35 @@ class Balcao {
 struct VistoNaJanela {
     QString payload, valor, recebedor, copiaCola;
     bool imprimirVisivel = false;
+    bool inteira = false; // whole on the screen
 };
 
 VistoNaJanela ver(TfrmPagamentoPix* d) {
-    return {d->payload(), componente<QLabel>(*d, "lbValor")->text(),
+    return {d->payload(),
+            componente<QLabel>(*d, "lbValor")->text(),
             componente<QLabel>(*d, "lbRecebedor")->text(),
             componente<QPlainTextEdit>(*d, "edtCopiaCola")->toPlainText(),
-            componente<QPushButton>(*d, "btnImprimir")->isVisible()};
+            componente<QPushButton>(*d, "btnImprimir")->isVisible(),
+            d->screen()->geometry().contains(d->frameGeometry())};
 }
+
+} // namespace
+
+namespace {
+
+struct AbaPix {
+    explicit AbaPix(TfrmConfig& f)
+        : abas(componente<QTabWidget>(f, "TabControl1")), chave(componente<QLineEdit>(f, "edtChavePix")),
+          nome(componente<QLineEdit>(f, "edtNomePix")), cidade(componente<QLineEdit>(f, "edtCidadePix")),
+          finalizadora(componente<QLineEdit>(f, "edtFinalizadoraPix")),
+          tipo(componente<QLabel>(f, "lbTipoChave")), gravar(componente<QPushButton>(f, "btnGravarPix")) {
+        abas->setCurrentIndex(abas->count() - 1);
+    }
+    QTabWidget* abas;
+    QLineEdit *chave, *nome, *cidade, *finalizadora;
+    QLabel* tipo;
+    QPushButton* gravar;
+};
 
 } // namespace
 
@@ -254,6 +280,46 @@ void TstPix::imprimirSoComImpressao() {
     d.close();
 }
 
+// The window and the settings tab at their values' limits: nothing cut, the window whole on the smallest
+// screen the terminal runs on.
+void TstPix::nadaCortado() {
+    const QString chave = QString(59, 'w') + QStringLiteral("@exemplo.com.br.xy");
+    const QString nome(Pix::limiteNome, QLatin1Char('W'));
+    const Moeda valor = Moeda::converte(QStringLiteral("9999999,99"));
+    const Pix::ResultadoPayload r =
+        Pix::montarPayload({chave, nome, QString(Pix::limiteCidade, QLatin1Char('W')),
+                            Pix::montarTxid("01", 2147483647, 999), valor});
+    QVERIFY2(r.ok(), qPrintable(r.erro));
+    TfrmPagamentoPix d(r.payload, valor, nome, [](const QString&, Moeda) {});
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(d.width() <= 1024 && d.height() <= 768);
+    QStringList achados = recortes(d);
+    QVERIFY2(achados.isEmpty(), qPrintable(achados.join(QLatin1Char('\n'))));
+    // The whole "copia e cola" text shows without scrolling.
+    auto* copiaCola = componente<QPlainTextEdit>(d, "edtCopiaCola");
+    QVERIFY(!copiaCola->verticalScrollBar()->isVisible());
+    d.close();
+
+    AmbienteJanela amb;
+    TfrmConfig f(DM->DbvConnection);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    AbaPix aba(f);
+    aba.chave->setText(chave);
+    aba.nome->setText(QString(60, QLatin1Char('W')));
+    aba.cidade->setText(QString(40, QLatin1Char('W')));
+    aba.finalizadora->setText(QStringLiteral("999"));
+    QCoreApplication::processEvents();
+    achados.clear();
+    for (const QString& a : recortes(f))
+        // A single-line field scrolls what it cannot show; the tab's own labels must not be cut.
+        if (!a.startsWith(QLatin1String("edt"))) achados << a;
+    QVERIFY2(achados.isEmpty(), qPrintable(achados.join(QLatin1Char('\n'))));
+    Mensagem::responder(true);
+    f.close();
+}
+
 void TstPix::pagoGravaUmPagamento_data() {
     QTest::addColumn<QString>("digitado");
     QTest::addColumn<QString>("valor");
@@ -294,6 +360,7 @@ void TstPix::pagoGravaUmPagamento() {
     QCOMPARE(visto.recebedor, QStringLiteral("Recebedor: MERCADO EXEMPLO"));
     QCOMPARE(visto.copiaCola, visto.payload);
     QVERIFY(!visto.imprimirVisivel);
+    QVERIFY(visto.inteira);
     const Pix::ResultadoPayload esperado =
         Pix::montarPayload({cpf, QStringLiteral("MERCADO EXEMPLO"), QStringLiteral("SAO PAULO"),
                             QStringLiteral("CX01V%1P1").arg(b.venda), Moeda::converte(valor)});
@@ -403,24 +470,6 @@ void TstPix::chaveRuimNaoChegaAoQr() {
     QCOMPARE(b.pagamentos(), QStringList());
     QCOMPARE(b.status(), QStringLiteral("A"));
 }
-
-namespace {
-
-struct AbaPix {
-    explicit AbaPix(TfrmConfig& f)
-        : abas(componente<QTabWidget>(f, "TabControl1")), chave(componente<QLineEdit>(f, "edtChavePix")),
-          nome(componente<QLineEdit>(f, "edtNomePix")), cidade(componente<QLineEdit>(f, "edtCidadePix")),
-          finalizadora(componente<QLineEdit>(f, "edtFinalizadoraPix")),
-          tipo(componente<QLabel>(f, "lbTipoChave")), gravar(componente<QPushButton>(f, "btnGravarPix")) {
-        abas->setCurrentIndex(abas->count() - 1);
-    }
-    QTabWidget* abas;
-    QLineEdit *chave, *nome, *cidade, *finalizadora;
-    QLabel* tipo;
-    QPushButton* gravar;
-};
-
-} // namespace
 
 void TstPix::abaRecusaChaveRuim_data() {
     QTest::addColumn<QString>("chave");
@@ -546,5 +595,5 @@ void TstPix::abaAlteradaPerguntaAoSair() {
     QCOMPARE(pixConfig("PIX_CHAVE"), QString());
 }
 
-QTEST_MAIN(TstPix)
+QTEST_MAIN_TELA(TstPix, 1024, 768)
 #include "tst_pix.moc"

@@ -22,7 +22,7 @@ class TfrmPagamentoPix : public QDialog {
   public:
     using Impressao = std::function<void(const QString& payload, Moeda valor)>;
 
-    static constexpr QSize tamanhoJanela{560, 720};
+    static constexpr QSize tamanhoJanela{560, 740};
 
     TfrmPagamentoPix(const QString& payload, Moeda valor, const QString& recebedor, Impressao imprimir = {},
                      QWidget* parent = nullptr);
