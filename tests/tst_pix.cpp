@@ -44,6 +44,7 @@ class TstPix : public QObject {
     void pagoGravaUmPagamento_data();
     void pagoGravaUmPagamento();
     void escNaoGrava();
+    void txidDoSegundoPagamento();
     void vendaPagaNoPixExporta();
     void semJanelaForaDoPix_data();
     void semJanelaForaDoPix();
@@ -392,6 +393,29 @@ void TstPix::escNaoGrava() {
     QTest::keyClick(uiDe(b.w)->edtValorPag, Qt::Key_Return);
     QVERIFY(passos.abriu());
     QCOMPARE(b.pagamentos(), QStringList{"4|10.00|10.00"});
+}
+
+// After a cash payment, the PIX code names the sale's second payment and asks for what is left.
+void TstPix::txidDoSegundoPagamento() {
+    Balcao b;
+    configurarPix(QString::fromLatin1(cpf));
+    b.pagar(QStringLiteral("1"), QStringLiteral("10,80"));
+    QString payload;
+    NaJanela<TfrmPagamentoPix> passos([&](TfrmPagamentoPix* d) {
+        payload = d->payload();
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    b.pagar(QStringLiteral("4"), QString());
+    QVERIFY(passos.abriu());
+    const QString txid = QStringLiteral("CX01V%1P2").arg(b.venda);
+    QVERIFY2(payload.contains(QStringLiteral("540530.00")) &&
+                 payload.contains(QStringLiteral("62%1").arg(txid.size() + 4, 2, 10, QLatin1Char('0')) +
+                                  QStringLiteral("05%1").arg(txid.size(), 2, 10, QLatin1Char('0')) + txid),
+             qPrintable(payload));
+    QStringList pagos = b.pagamentos();
+    pagos.sort();
+    QCOMPARE(pagos, (QStringList{"1|10.80|10.80", "4|30.00|30.00"}));
+    QCOMPARE(b.status(), QStringLiteral("F"));
 }
 
 // A sale paid by PIX finishes and goes to Telvo as any other.
