@@ -6,6 +6,7 @@
 #include "data/uDmServer.h"
 #include "data/uErro.h"
 #include "data/uLog.h"
+#include "pix/uPix.h"
 #include "register/uCaixa.h"
 #include "sale/uCatalogo.h"
 #include "sale/uVendaAtual.h"
@@ -14,6 +15,7 @@
 #include "windows/uCancelaItem.h"
 #include "windows/uConfig.h"
 #include "windows/uMSGErro.h"
+#include "windows/uPagamentoPix.h"
 #include "windows/uPrincipal.h"
 #include "windows/uSuprimento.h"
 #include "windows/uVendasPendentes.h"
@@ -124,6 +126,16 @@ int gerarCapturas(TfrmPrincipal& w, const QString& pasta) {
     ok &= salvarDialogo(new TfrmVendasPendentes(caixa.vendedor(), w.exportacao(), &w),
                         QStringLiteral("captura-vendas-pendentes.png"));
     ok &= salvarDialogo(new TfrmMSGErro(&w), QStringLiteral("captura-produto-nao-encontrado.png"));
+    {
+        // A demo receiver: the shop's own key is not needed for a picture.
+        const Moeda valor = Moeda::converte(QStringLiteral("12,90"));
+        const Pix::ResultadoPayload demo = Pix::montarPayload(
+            {QStringLiteral("pix@prevenda.com.br"), QStringLiteral("Mercado Exemplo"),
+             QStringLiteral("São Paulo"), Pix::montarTxid(QStringLiteral("01"), 1, 1), valor});
+        ok &= salvarDialogo(
+            new TfrmPagamentoPix(demo.payload, valor, QStringLiteral("MERCADO EXEMPLO"), {}, &w),
+            QStringLiteral("captura-pix.png"));
+    }
     {
         auto* config = new TfrmConfig(DM->DbvConnection, &w);
         auto* abas = config->findChild<QTabWidget*>(QStringLiteral("TabControl1"));

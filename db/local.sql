@@ -76,7 +76,13 @@ create table config (
     TAMCODBAL                     varchar(10),
     GEROUULTIMAVENDA              char(1),
     ULTIMAVENDA                   integer,
-    STATUSSYS                     varchar(10)
+    STATUSSYS                     varchar(10),
+    /* PIX: the receiver's key, name and city as the QR code carries them, and the Telvo tender that is
+       PIX (empty or 0: none). */
+    PIX_CHAVE                     varchar(77),
+    PIX_NOME                      varchar(25),
+    PIX_CIDADE                    varchar(15),
+    PIX_FINALIZADORA              varchar(10)
 );
 
 commit;
@@ -123,8 +129,9 @@ insert into teclas (NOME, FUNCAOTECLA) values ('F12', '195');
 /* Server address and path are filled in by the set-up of each machine. */
 insert into config (NUMEROCAIXA, MENUVISIVEL, OBRIGATORIO_PRE_VENDA_CARTAO,
                     IPTELVOSERVER, PATHTELVOSERVER, ETIQPRECOOUPESO, TAMCODBAL,
-                    GEROUULTIMAVENDA, ULTIMAVENDA, STATUSSYS)
-values ('01', 'S', 'N', '', '', 'N', '5', 'N', null, null);
+                    GEROUULTIMAVENDA, ULTIMAVENDA, STATUSSYS,
+                    PIX_CHAVE, PIX_NOME, PIX_CIDADE, PIX_FINALIZADORA)
+values ('01', 'S', 'N', '', '', 'N', '5', 'N', null, null, '', '', '', '');
 
 commit;
 

@@ -57,3 +57,21 @@ if [[ $menu_livre == 1 ]]; then
         echo "commit;"
     } | isql >/dev/null
 fi
+
+# The PIX settings, in a local database made before them: each column added where it is missing, empty.
+for coluna in "PIX_CHAVE varchar(77)" "PIX_NOME varchar(25)" "PIX_CIDADE varchar(15)" "PIX_FINALIZADORA varchar(10)"; do
+    nome=${coluna%% *}
+    tem=$(valor <<SQL
+select count(*) from rdb\$relation_fields where rdb\$relation_name = 'CONFIG' and rdb\$field_name = '$nome';
+SQL
+)
+    if [[ $tem == 0 ]]; then
+        msg "config ganha a coluna $nome (PIX)"
+        {
+            echo "alter table config add $coluna;"
+            echo "commit;"
+            echo "update config set $nome = '';"
+            echo "commit;"
+        } | isql >/dev/null
+    fi
+done

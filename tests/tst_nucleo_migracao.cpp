@@ -13,6 +13,7 @@ class TstNucleoMigracao : public QObject {
     void quantidadeGanhaTerceiraCasa();
     void teclaDoMenu_data();
     void teclaDoMenu();
+    void colunasDoPix();
 };
 
 namespace {
@@ -174,6 +175,71 @@ void TstNucleoMigracao::teclaDoMenu() {
              QStringLiteral("select NOME from teclas where trim(FUNCAOTECLA) = '100' order by NOME")))
         doMenu << l.value(0).toString().trimmed();
     QCOMPARE(doMenu, teclasDoMenu);
+}
+
+// The PIX columns reach a database made before them, empty, with the settings row kept.
+void TstNucleoMigracao::colunasDoPix() {
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    const QString fonte = QStringLiteral(PREVENDA_FONTE);
+    QFile atual(fonte + QStringLiteral("/db/local.sql"));
+    QVERIFY(atual.open(QIODevice::ReadOnly));
+    QString esquema = QString::fromUtf8(atual.readAll());
+    // Today's schema without the PIX columns, as it was before them.
+    const QRegularExpression colunas(
+        QStringLiteral(",\\s*/\\*[^*]*\\*/\\s*PIX_CHAVE[\\s\\S]*?PIX_FINALIZADORA\\s+varchar\\(10\\)"));
+    const QRegularExpression naCarga(
+        QStringLiteral(",\\s*PIX_CHAVE, PIX_NOME, PIX_CIDADE, PIX_FINALIZADORA\\)"));
+    const QString valores = QStringLiteral("null, null, '', '', '', '');");
+    QVERIFY(esquema.contains(colunas));
+    QVERIFY(esquema.contains(naCarga));
+    QVERIFY(esquema.contains(valores));
+    esquema.replace(colunas, QString())
+        .replace(naCarga, QStringLiteral(")"))
+        .replace(valores, QStringLiteral("null, null);"));
+    QVERIFY(!esquema.contains(QStringLiteral("PIX_")));
+    const QString antigo = amb.pasta() + QStringLiteral("/local_sem_pix.sql");
+    {
+        QFile f(antigo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(esquema.toUtf8()) > 0);
+    }
+    const QString arquivo = amb.banco(QStringLiteral("sem_pix.fdb"));
+    QString saida;
+    QVERIFY2(
+        rodar({fonte + QStringLiteral("/scripts/criar_banco.sh"), arquivo, QStringLiteral("UTF8"), antigo},
+              &saida),
+        qPrintable(saida));
+    Conexao c(QStringLiteral("migracao-pix"));
+    c.definir(QStringLiteral("localhost"), arquivo);
+    AmbienteTeste::executar(c, QStringLiteral("update config set NUMEROCAIXA = '07', ETIQPRECOOUPESO = 'P'"));
+    c.desconectar();
+    // Twice: the second run finds nothing to do.
+    for (int vez = 0; vez < 2; ++vez) {
+        QVERIFY2(rodar({fonte + QStringLiteral("/scripts/migrar_local.sh"),
+                        QStringLiteral("localhost:") + arquivo},
+                       &saida),
+                 qPrintable(saida));
+        QCOMPARE(saida.count(QStringLiteral("(PIX)")), vez == 0 ? 4 : 0);
+    }
+    const QSqlRecord r =
+        AmbienteTeste::linhas(
+            c, QStringLiteral("select NUMEROCAIXA, ETIQPRECOOUPESO, PIX_CHAVE, PIX_NOME, PIX_CIDADE, "
+                              "PIX_FINALIZADORA, (select count(*) from config) from config"))
+            .value(0);
+    QCOMPARE(r.value(0).toString().trimmed(), QStringLiteral("07"));
+    QCOMPARE(r.value(1).toString().trimmed(), QStringLiteral("P"));
+    for (int i = 2; i <= 5; ++i) {
+        QVERIFY(!r.value(i).isNull());
+        QCOMPARE(r.value(i).toString(), QString());
+    }
+    QCOMPARE(r.value(6).toInt(), 1);
+    // The columns take the longest values the settings write.
+    AmbienteTeste::executar(
+        c, QStringLiteral("update config set PIX_CHAVE = '%1', PIX_NOME = '%2', PIX_CIDADE = '%3', "
+                          "PIX_FINALIZADORA = '999'")
+               .arg(QString(77, 'a'), QString(25, 'N'), QString(15, 'C')));
+    c.desconectar();
 }
 
 QTEST_GUILESS_MAIN(TstNucleoMigracao)

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class ExportacaoAssincrona;
@@ -95,6 +96,9 @@ class TfrmPrincipal : public QWidget {
     void executaSubTotal();
     void edtCodFormaPagamentKeyDown(int& key, QString& keyChar, Qt::KeyboardModifiers shift);
     void edtValorPagKeyDown(int& key, QString& keyChar, Qt::KeyboardModifiers shift);
+    // The PIX window's "Imprimir" prints through this (the code and the amount); without it the button is
+    // hidden.
+    void definirImpressaoPix(std::function<void(const QString& payload, Moeda valor)> imprimir);
 
     // --- finishing (uPrincipalFinaliza.cpp)
     void finalizaVenda();
@@ -194,6 +198,10 @@ class TfrmPrincipal : public QWidget {
     TModeloDataset* m_modeloPagamentos = nullptr;
     void prepararPagamento();
     void limparFormaPagamento();
+    // The chosen tender is the PIX one: its QR code for this amount until the operator says it is paid.
+    // True when the payment may be recorded (another tender, or "Pago").
+    bool confirmarPix(Moeda valor);
+    std::function<void(const QString&, Moeda)> m_imprimirPix;
     // uPrincipalFinaliza.cpp
     TModeloDataset* m_modeloEspelho = nullptr;
     void prepararEspelho();

@@ -1,11 +1,14 @@
 #include "windows/uPrincipal.h"
 
+#include "data/uDM.h"
 #include "data/uFuncao.h"
 #include "data/uMoeda.h"
 #include "data/uSql.h"
+#include "pix/uPixStore.h"
 #include "ui/uMensagem.h"
 #include "ui/uTeclado.h"
 #include "ui_uPrincipal.h"
+#include "windows/uPagamentoPix.h"
 
 #include <QHeaderView>
 #include <QLocale>
@@ -185,6 +188,12 @@ void TfrmPrincipal::edtValorPagKeyDown(int& key, QString& keyChar, Qt::KeyboardM
         return;
     }
 
+    if (!confirmarPix(valor)) {
+        ui->edtValorPag->setFocus();
+        ui->edtValorPag->selectAll();
+        return;
+    }
+
     switch (m_venda->registrarPagamento(valor)) {
     case VendaAtual::ResultadoPagamento::NaoGravado:
         // Nothing moves on for a payment that is not stored: the amounts stay as they were.
@@ -219,4 +228,34 @@ void TfrmPrincipal::edtValorPagKeyDown(int& key, QString& keyChar, Qt::KeyboardM
     mostrarValoresPagamento();
     limparFormaPagamento();
     ui->edtCodFormaPagament->setFocus();
+}
+
+bool TfrmPrincipal::confirmarPix(Moeda valor) {
+    // Read at each payment: a change saved in the settings counts at once.
+    const std::optional<ConfigPix> config = PixStore(DM->DbvConnection).ler();
+    if (!config || !m_venda->formaEscolhida() ||
+        config->codigoFinalizadora() != m_venda->formaEscolhida()->codigo)
+        return true;
+    // The code carries the amount to the customer's bank: change would have to come back by another way.
+    if (valor > m_venda->faltaPagar()) {
+        Mensagem::informa(
+            QStringLiteral("O PIX paga no máximo o que falta: R$ %1.").arg(m_venda->faltaPagar().formata2()),
+            Mensagem::Tipo::Aviso);
+        return false;
+    }
+    const Pix::ResultadoPayload cobranca =
+        montarCobranca(*config, m_venda->idVenda(), m_venda->pagamentos().contagem() + 1, valor);
+    if (!cobranca.ok()) {
+        Mensagem::informa(
+            QStringLiteral("Sem QR code do PIX: %1 Corrija em Configurações, aba PIX.").arg(cobranca.erro),
+            Mensagem::Tipo::Aviso);
+        return false;
+    }
+    TfrmPagamentoPix janela(cobranca.payload, valor, Pix::normalizarTexto(config->nome, Pix::limiteNome),
+                            m_imprimirPix, this);
+    return janela.exec() == QDialog::Accepted;
+}
+
+void TfrmPrincipal::definirImpressaoPix(std::function<void(const QString&, Moeda)> imprimir) {
+    m_imprimirPix = std::move(imprimir);
 }

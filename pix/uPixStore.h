@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/uMoeda.h"
+#include "pix/uPix.h"
+
+#include <QString>
+#include <optional>
+
+class Conexao;
+
+// The PIX settings of the config row: the receiver's key, name and city, and the Telvo tender (FINALIZADORA)
+// that is PIX.
+struct ConfigPix {
+    QString chave;
+    QString nome;
+    QString cidade;
+    QString finalizadora; // as stored: empty or 0 is no PIX window
+    QString terminal;     // NUMEROCAIXA, read only here: it goes into the txid
+    // The tender code; nullopt when none is set (empty, 0 or not a number).
+    std::optional<int> codigoFinalizadora() const;
+};
+
+// The code of one payment of a sale: the stored key checked again (a key written around the settings
+// window never reaches a QR code), the txid from the terminal, the sale and the payment's number.
+Pix::ResultadoPayload montarCobranca(const ConfigPix& config, qint64 venda, int pagamento, Moeda valor);
+
+// The config row's PIX_ columns on the local database.
+class PixStore {
+  public:
+    explicit PixStore(Conexao& local) : m_local(local) {}
+    // nullopt when the statement failed or the row is missing.
+    std::optional<ConfigPix> ler();
+    bool gravar(const ConfigPix& config);
+
+  private:
+    Conexao& m_local;
+};
