@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class ExportacaoAssincrona;
 class QLabel;
@@ -131,6 +132,8 @@ class TfrmPrincipal : public QWidget {
 
     // --- settings (uPrincipalConfig.cpp)
     void acessaConfig();
+    // Leaving the program, after its question and the supervisor when one is needed.
+    void sairDoSistema();
 
   protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -158,6 +161,9 @@ class TfrmPrincipal : public QWidget {
     QTimer* Timer1 = nullptr;
     QTimer* tmAcesso = nullptr;
     TDataset MemEspelho{nullptr};
+
+    // The trail row of a guarded action when it may run (see pedirAutorizacao).
+    std::optional<RegistroAuditoria> autorizar(AcaoGuardada acao);
 
     PaginaFundo paginaFundo() const;
     void mostrarPaginaFundo(PaginaFundo pagina);
