@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QtTest>
 
 // The guarded actions as the operator meets them: the main window's commands, the supervisor's window typed
@@ -30,6 +31,8 @@ class TstSupervisor : public QObject {
     void acoesGuardadas();
     void bloqueioNaJanelaEAposReinicio();
     void pinNuncaAparece();
+    void linhaDeComando_data();
+    void linhaDeComando();
 };
 
 namespace {
@@ -334,6 +337,94 @@ void TstSupervisor::pinNuncaAparece() {
         for (const QString& t : Mensagem::textos() + vistos)
             QVERIFY(!t.contains(segredo));
     }
+}
+
+void TstSupervisor::linhaDeComando_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("entrada");
+    QTest::addColumn<int>("saida");
+    QTest::addColumn<QString>("texto");        // part of what it says
+    QTest::addColumn<QString>("supervisores"); // SUPERVISOR afterwards: "codigo|nome", or empty
+    const QStringList definir12{"--definir-supervisor", "12"};
+    QTest::newRow("definir") << definir12 << "2468\n2468\n"
+                             << 0 << "Supervisor 12 (MARIA DA SILVA) definido."
+                             << "12|MARIA DA SILVA";
+    QTest::newRow("definir com zeros à esquerda")
+        << QStringList{"--definir-supervisor", "000012"} << "24681357\n24681357\n"
+        << 0 << "definido"
+        << "12|MARIA DA SILVA";
+    QTest::newRow("PINs diferentes") << definir12 << "2468\n2469\n"
+                                     << 2 << "não são iguais"
+                                     << "";
+    QTest::newRow("PIN curto") << definir12 << "123\n123\n"
+                               << 2 << "PIN inválido: use de 4 a 8 dígitos."
+                               << "";
+    QTest::newRow("PIN longo") << definir12 << "123456789\n123456789\n"
+                               << 2 << "PIN inválido"
+                               << "";
+    QTest::newRow("PIN com letra") << definir12 << "12a4\n12a4\n"
+                                   << 2 << "PIN inválido"
+                                   << "";
+    QTest::newRow("PIN uma vez só") << definir12 << "2468\n"
+                                    << 2 << "duas vezes"
+                                    << "";
+    QTest::newRow("código com letra") << QStringList{"--definir-supervisor", "1x"} << "2468\n2468\n"
+                                      << 2 << "Código de funcionário inválido"
+                                      << "";
+    QTest::newRow("sem código") << QStringList{"--definir-supervisor"} << "" << 2 << "falta o CODIGO"
+                                << "";
+    QTest::newRow("funcionário que não existe")
+        << QStringList{"--definir-supervisor", "4321"} << "2468\n2468\n"
+        << 1 << "não encontrado"
+        << "";
+    QTest::newRow("remover") << QStringList{"--remover-supervisor", "77"} << "" << 0
+                             << "Supervisor 77 removido."
+                             << "";
+    QTest::newRow("remover quem não é")
+        << QStringList{"--remover-supervisor", "12"} << "" << 1 << "não é supervisor"
+        << "77|ANA SUPERVISORA";
+    QTest::newRow("remover código inválido")
+        << QStringList{"--remover-supervisor", "-3"} << "" << 2 << "inválido"
+        << "77|ANA SUPERVISORA";
+}
+
+// The installers' commands, run as the program without a display; the PIN comes from standard input.
+void TstSupervisor::linhaDeComando() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, entrada);
+    QFETCH(int, saida);
+    QFETCH(QString, texto);
+    QFETCH(QString, supervisores);
+    AmbienteJanela amb;
+    if (args.first() == QLatin1String("--remover-supervisor")) cadastrarSupervisor();
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    ambiente.remove(QStringLiteral("DISPLAY"));
+    ambiente.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(ambiente);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/prevenda"), args);
+    QVERIFY(p.waitForStarted());
+    p.write(entrada.toUtf8());
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(30000));
+    const QString dito = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == saida, qPrintable(dito));
+    QVERIFY2(dito.contains(texto), qPrintable(dito));
+    QStringList linhas;
+    for (const QSqlRecord& r :
+         AmbienteTeste::local(QStringLiteral("select FUNCIONARIO, NOME, HASH from SUPERVISOR")))
+        linhas << r.value(0).toString() + '|' + r.value(1).toString().trimmed();
+    QCOMPARE(linhas.join(';'), supervisores);
+    const QString pin = entrada.section('\n', 0, 0);
+    if (saida == 0 && !supervisores.isEmpty()) {
+        const QString hash =
+            AmbienteTeste::valorLocal(QStringLiteral("select HASH from SUPERVISOR")).toString();
+        QVERIFY(Pin::conferir(hash, pin));
+        QVERIFY(!hash.contains(pin));
+    }
+    if (pin.size() >= 4) QVERIFY(!dito.contains(pin));
 }
 
 QTEST_MAIN(TstSupervisor)

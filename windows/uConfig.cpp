@@ -1,9 +1,11 @@
 #include "windows/uConfig.h"
 
+#include "data/uDMimport.h"
 #include "data/uDmServer.h"
 #include "ui/uEspera.h"
 #include "ui/uMensagem.h"
 #include "ui_uConfig.h"
+#include "windows/uConfigSupervisores.h"
 #include "windows/uFuncoes.h"
 
 #include <QApplication>
@@ -72,6 +74,9 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
     ui->cbPesoPreco->setCurrentIndex(-1);
     ui->edtNumeroCaixa->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->edtNumeroCaixa));
+    m_supervisores =
+        new TfrmConfigSupervisores(local, DMImp ? &DMImp->FDConnection1 : nullptr, ui->TabControl1);
+    ui->TabControl1->addTab(m_supervisores, QStringLiteral("Supervisores"));
     ui->TabControl1->setCurrentWidget(ui->TabOutros);
     const QFontMetrics fm(ui->lbStatusConexao->font());
     ui->lbStatusConexao->setFixedHeight(fm.lineSpacing() * (linhasStatusConexao - 1) + fm.height() +
@@ -122,6 +127,7 @@ void TfrmConfig::keyPressEvent(QKeyEvent* evento) {
 }
 
 QPushButton* TfrmConfig::botaoGravarDaAba() const {
+    if (ui->TabControl1->currentWidget() == m_supervisores) return m_supervisores->botaoGravar();
     return ui->TabControl1->currentWidget() == ui->TabTeclas ? ui->Button1 : ui->Button3;
 }
 
@@ -215,7 +221,8 @@ bool TfrmConfig::alterado() const {
     const Valores a = valoresNaTela();
     const Valores& g = m_gravado;
     return a.teclas != g.teclas || a.ip != g.ip || a.caminho != g.caminho || a.numero != g.numero ||
-           a.menu != g.menu || a.obriga != g.obriga || a.tamanho != g.tamanho || a.modo != g.modo;
+           a.menu != g.menu || a.obriga != g.obriga || a.tamanho != g.tamanho || a.modo != g.modo ||
+           (m_supervisores && m_supervisores->alterado());
 }
 
 bool TfrmConfig::teclasSemRepeticao() {
