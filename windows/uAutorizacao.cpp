@@ -1,6 +1,7 @@
 #include "windows/uAutorizacao.h"
 
 #include "data/uConexao.h"
+#include "data/uLog.h"
 #include "register/uCaixa.h"
 #include "settings/uConfiguracao.h"
 #include "ui/uMensagem.h"
@@ -135,10 +136,13 @@ std::optional<RegistroAuditoria> pedirAutorizacao(Conexao& local, RegistroAudito
         base.resultado = RegistroAuditoria::Livre;
         return base;
     case Autorizacao::Exigencia::Falha:
-        Mensagem::informa(
-            QStringLiteral("Não foi possível ler os supervisores no banco local: nada foi feito."),
-            Mensagem::Tipo::Aviso);
-        return std::nullopt;
+        // The local database is not answering: the action goes on as before supervisors existed and fails as
+        // it always did, its trail row with it; nothing of it can be stored without that database anyway.
+        Log::registrar(Log::Categoria::Banco,
+                       QStringLiteral("%1 sem conferir supervisores: banco local sem resposta")
+                           .arg(Acoes::codigo(base.acao)));
+        base.resultado = RegistroAuditoria::Livre;
+        return base;
     case Autorizacao::Exigencia::Supervisor:
         break;
     }
@@ -167,6 +171,8 @@ bool autorizarEAnotar(Conexao& local, AcaoGuardada acao, QWidget* pai) {
         pedirAutorizacao(local, trilhaDoTerminal(local, acao), pai);
     if (!trilha) return false;
     if (Auditoria::anexar(local, *trilha)) return true;
+    // Only a row that needed no supervisor may be lost, and only with the local database gone, as before.
+    if (trilha->resultado == RegistroAuditoria::Livre && !local.conectado()) return true;
     Mensagem::informa(QStringLiteral("Não foi possível gravar a auditoria no banco local: nada foi feito."),
                       Mensagem::Tipo::Aviso);
     return false;

@@ -43,8 +43,9 @@ class TfrmAutorizacao : public QDialog {
 };
 
 // Asks for a supervisor when the action needs one. The trail row to write with the action ('L' without a
-// supervisor, 'A' with one), or nullopt when the action must not run: given up, refused, locked, or the local
-// database could not say. base: the action, terminal, shift and operator.
+// supervisor, 'A' with one), or nullopt when the action must not run: given up, refused or locked. A local
+// database that cannot say lets the action go on as before (it then fails on that database by itself).
+// base: the action, terminal, shift and operator.
 std::optional<RegistroAuditoria> pedirAutorizacao(Conexao& local, RegistroAuditoria base, QWidget* pai);
 
 // The trail row of an action on this terminal now: its number, the open shift and its operator.
