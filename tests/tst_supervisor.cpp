@@ -14,11 +14,15 @@
 #include "windows/uPrincipal.h"
 #include "windows/uSuprimento.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 
 // The guarded actions as the operator meets them: the main window's commands, the supervisor's window typed
@@ -31,6 +35,7 @@ class TstSupervisor : public QObject {
     void acoesGuardadas();
     void bloqueioNaJanelaEAposReinicio();
     void pinNuncaAparece();
+    void abaSupervisores();
     void linhaDeComando_data();
     void linhaDeComando();
 };
@@ -337,6 +342,74 @@ void TstSupervisor::pinNuncaAparece() {
         for (const QString& t : Mensagem::textos() + vistos)
             QVERIFY(!t.contains(segredo));
     }
+}
+
+// The settings window's tab: a supervisor added from Telvo's catalogue with the PIN typed twice, the switches
+// saved with Enter, a change not saved asked about on leaving, a supervisor removed.
+void TstSupervisor::abaSupervisores() {
+    AmbienteJanela amb;
+    TfrmConfig janela(DM->DbvConnection);
+    auto* abas = filho<QTabWidget>(&janela, "TabControl1");
+    QWidget* aba = filho<QWidget>(&janela, "TabSupervisores");
+    QCOMPARE(abas->tabText(abas->indexOf(aba)), QStringLiteral("Supervisores"));
+    abas->setCurrentWidget(aba);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    auto* codigo = filho<QLineEdit>(aba, "edtCodigo");
+    auto* pin = filho<QLineEdit>(aba, "edtPin");
+    auto* repetido = filho<QLineEdit>(aba, "edtPinRepetido");
+    QCOMPARE(pin->echoMode(), QLineEdit::Password);
+    QCOMPARE(repetido->echoMode(), QLineEdit::Password);
+    auto* lista = filho<QListWidget>(aba, "lstSupervisores");
+    const auto digitar = [&](const QString& c, const QString& p1, const QString& p2) {
+        Mensagem::limpar();
+        codigo->setText(c);
+        QTest::keyClicks(pin, p1);
+        QTest::keyClicks(repetido, p2);
+        QTest::keyClick(repetido, Qt::Key_Return);
+    };
+
+    digitar("12", "2468", "2469");
+    QCOMPARE(Mensagem::textos(), QStringList{"Os dois PINs digitados não são iguais: nada foi gravado."});
+    QCOMPARE(AmbienteTeste::valorLocal("select count(*) from SUPERVISOR").toInt(), 0);
+    QCOMPARE(pin->text(), QString());
+
+    digitar("12", "2468", "2468");
+    QCOMPARE(Mensagem::textos(), QStringList{"Supervisor 12 (MARIA DA SILVA) definido."});
+    QCOMPARE(lista->count(), 1);
+    QCOMPARE(lista->item(0)->text(), QStringLiteral("12 - MARIA DA SILVA"));
+    QVERIFY(Pin::conferir(AmbienteTeste::valorLocal("select HASH from SUPERVISOR").toString(), "2468"));
+
+    // Every action asks once a supervisor exists; switching one off is a change until saved.
+    auto* sair = filho<QCheckBox>(aba, "ckExige_SAIR");
+    QVERIFY(sair->isChecked());
+    QVERIFY(!janela.alterado());
+    sair->setChecked(false);
+    QVERIFY(janela.alterado());
+    Mensagem::limpar();
+    Mensagem::responder(false);
+    QTest::keyClick(&janela, Qt::Key_Escape);
+    QCOMPARE(Mensagem::textos(), QStringList{"Sair sem gravar as alterações?"});
+    QVERIFY(janela.isVisible());
+    Mensagem::limpar();
+    QTest::keyClick(&janela, Qt::Key_Return);
+    QCOMPARE(Mensagem::textos(), QStringList{"Gravado com sucesso!"});
+    QVERIFY(!janela.alterado());
+    QCOMPARE(valorLocal("select EXIGE from SUPERVISOR_ACAO where ACAO = 'SAIR'"), QStringLiteral("N"));
+    QCOMPARE(Autorizacao(DM->DbvConnection).exigencia(AcaoGuardada::SairPrograma),
+             Autorizacao::Exigencia::Livre);
+    QCOMPARE(Autorizacao(DM->DbvConnection).exigencia(AcaoGuardada::Sangria),
+             Autorizacao::Exigencia::Supervisor);
+
+    Mensagem::limpar();
+    Mensagem::responder(true);
+    lista->setCurrentRow(0);
+    QCOMPARE(codigo->text(), QStringLiteral("12"));
+    QTest::mouseClick(filho<QPushButton>(aba, "btnRemover"), Qt::LeftButton);
+    QCOMPARE(Mensagem::textos(), (QStringList{"Remover o supervisor 12?", "Supervisor 12 removido."}));
+    QCOMPARE(lista->count(), 0);
+    QCOMPARE(AmbienteTeste::valorLocal("select count(*) from SUPERVISOR").toInt(), 0);
+    janela.hide();
 }
 
 void TstSupervisor::linhaDeComando_data() {
