@@ -62,8 +62,7 @@ Autorizacao::Resposta Autorizacao::conferir(int funcionario, const QString& pin,
     bool ok = false;
     const std::optional<Supervisor> s = m_store.ler(funcionario, &ok);
     if (!ok) return r;
-    // Checked even for a code that is no supervisor, so the two refusals cost the same time.
-    const bool certo = Pin::conferir(s ? s->hash : QString(), pin) && s;
+    const bool certo = s && Pin::conferir(s->hash, pin);
     if (certo) {
         if (bloqueio->falhas > 0 && !m_store.zerarFalhas()) return r;
         trilha->supervisor = funcionario;

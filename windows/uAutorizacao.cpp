@@ -42,7 +42,7 @@ void TfrmAutorizacao::buscarSupervisor() {
     }
     bool leu = false;
     const std::optional<Supervisor> s = m_autorizacao.store().ler(codigo, &leu);
-    // An unknown code is told only as the PIN is refused, so the window does not list who is a supervisor.
+    // A code that is no supervisor keeps "..." and is refused with the PIN, counting as a wrong one.
     ui->lbNome->setText(s ? s->nome : semNome);
     avisar(QString());
     ui->edtPin->setFocus();
