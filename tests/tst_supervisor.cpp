@@ -7,12 +7,14 @@
 #include "tests/support/Modal.h"
 #include "tests/support/UiPrincipal.h"
 #include "tests/support/Valores.h"
+#include "tests/support/VendaPronta.h"
 #include "ui/uMensagem.h"
 #include "windows/uAutorizacao.h"
 #include "windows/uCancelaItem.h"
 #include "windows/uConfig.h"
 #include "windows/uPrincipal.h"
 #include "windows/uSuprimento.h"
+#include "windows/uVendasPendentes.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QtTest>
 
 // The guarded actions as the operator meets them: the main window's commands, the supervisor's window typed
@@ -35,6 +38,8 @@ class TstSupervisor : public QObject {
     void acoesGuardadas();
     void bloqueioNaJanelaEAposReinicio();
     void pinNuncaAparece();
+    void exportarDaLista_data();
+    void exportarDaLista();
     void abaSupervisores();
     void linhaDeComando_data();
     void linhaDeComando();
@@ -342,6 +347,53 @@ void TstSupervisor::pinNuncaAparece() {
         for (const QString& t : Mensagem::textos() + vistos)
             QVERIFY(!t.contains(segredo));
     }
+}
+
+void TstSupervisor::exportarDaLista_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QStringList>("esperado"); // trail rows
+    QTest::addColumn<QString>("status");       // of the sale afterwards
+    QTest::newRow("sem supervisor") << "sem supervisor" << QStringList{"EXPORTA_PENDENTE|-|L|null"} << "E";
+    QTest::newRow("PIN certo") << "PIN certo" << QStringList{"EXPORTA_PENDENTE|77|A|null"} << "E";
+    QTest::newRow("PIN errado") << "PIN errado" << QStringList{"EXPORTA_PENDENTE|77|R|null"} << "F";
+    QTest::newRow("Esc") << "Esc" << QStringList() << "F";
+}
+
+// Enter on a sale of the pending list exports it only once authorised.
+void TstSupervisor::exportarDaLista() {
+    QFETCH(QString, caso);
+    QFETCH(QStringList, esperado);
+    QFETCH(QString, status);
+    AmbienteJanela amb;
+    AmbienteTeste::abrirCaixa();
+    const int venda = VendaPronta::venderFinalizada(QStringLiteral("9,99"), {{"141", "1", "9.99"}}, false);
+    if (caso != QLatin1String("sem supervisor")) cadastrarSupervisor();
+    TfrmPrincipal w;
+    w.verificaStatusCaixa();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    bool lista = false, supervisor = false;
+    quandoModal(&w, [&](QWidget* j) {
+        auto* d = qobject_cast<TfrmVendasPendentes*>(j);
+        lista = d != nullptr;
+        if (!d) return;
+        if (caso == QLatin1String("PIN certo"))
+            naAutorizacao(&w, {"77:" + pinCerto}, &supervisor);
+        else if (caso == QLatin1String("PIN errado"))
+            naAutorizacao(&w, {"77:" + pinErrado}, &supervisor);
+        else if (caso == QLatin1String("Esc"))
+            naAutorizacao(&w, {}, &supervisor);
+        QTest::keyClick(filho<QTableView>(d, "GridPendentes"), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(d));
+        QTest::keyClick(filho<QTableView>(d, "GridPendentes"), Qt::Key_Escape);
+    });
+    w.abrirVendasPendentes();
+    QTRY_COMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(lista);
+    QCOMPARE(supervisor, caso != QLatin1String("sem supervisor"));
+    QCOMPARE(trilha(), esperado);
+    QTRY_COMPARE(valorLocal("select STATUSVENDA from vendas where VENDAID = " + Sql::inteiro(venda)), status);
+    w.hide();
 }
 
 // The settings window's tab: a supervisor added from Telvo's catalogue with the PIN typed twice, the switches
