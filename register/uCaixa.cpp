@@ -79,9 +79,15 @@ bool CaixaStore::abrir(const QDateTime& quando, const QString& nomeCaixa, int ve
         Sql::texto(nomeVendedor) + ',' + Sql::decimal2(troco) + QStringLiteral(", 'A')"));
 }
 
-bool CaixaStore::fechar(int id, const QDateTime& quando) {
-    return m_local.executar(QStringLiteral("update caixa set datafechamento =") + Sql::dataHora(quando) +
-                            QStringLiteral(", status = 'F' where id = ") + Sql::inteiro(id));
+bool CaixaStore::fechar(int id, const QDateTime& quando, const RegistroAuditoria* trilha) {
+    const QString fecha = QStringLiteral("update caixa set datafechamento =") + Sql::dataHora(quando) +
+                          QStringLiteral(", status = 'F' where id = ") + Sql::inteiro(id);
+    if (!trilha) return m_local.executar(fecha);
+    return m_local.executarEmTransacao([&](Conexao::Lote& lote) {
+        RegistroAuditoria registro = *trilha;
+        registro.idCaixa = id;
+        return lote.executar(fecha) && Auditoria::anexar(lote, registro);
+    });
 }
 
 bool Caixa::verificar(const QDate& hoje) {
@@ -188,7 +194,8 @@ ValorCaixa Caixa::conferirValor(const QString& texto, Moeda limite, const QStrin
     return {valor, QString()};
 }
 
-bool Caixa::lancar(Conexao& local, TipoSuprimento tipo, int idCaixa, Moeda valor) {
+bool Caixa::lancar(Conexao& local, TipoSuprimento tipo, int idCaixa, Moeda valor,
+                   const RegistroAuditoria* trilha) {
     // A read that failed or found no row would rewrite the total from the amount alone: refuse instead.
     bool ok = false;
     const std::optional<RegistroCaixa> caixa = CaixaStore(local).ler(idCaixa, &ok);
@@ -196,11 +203,18 @@ bool Caixa::lancar(Conexao& local, TipoSuprimento tipo, int idCaixa, Moeda valor
     const bool fundo = tipo == TipoSuprimento::Fundo;
     if (fundo ? caixa->trocoIlegivel : caixa->sangriaIlegivel) return false;
     const Moeda total = (fundo ? caixa->troco : caixa->sangria) + valor;
-    if (!local.executar(QStringLiteral("update caixa set ") +
-                        (fundo ? QStringLiteral("TROCO") : QStringLiteral("SANGRIA")) +
-                        QStringLiteral(" = ") + Sql::decimalCurto(total) + QStringLiteral(" where ID = ") +
-                        Sql::inteiro(idCaixa)))
-        return false;
+    const QString soma = QStringLiteral("update caixa set ") +
+                         (fundo ? QStringLiteral("TROCO") : QStringLiteral("SANGRIA")) +
+                         QStringLiteral(" = ") + Sql::decimalCurto(total) + QStringLiteral(" where ID = ") +
+                         Sql::inteiro(idCaixa);
+    const bool gravou = trilha ? local.executarEmTransacao([&](Conexao::Lote& lote) {
+        RegistroAuditoria registro = *trilha;
+        registro.idCaixa = idCaixa;
+        registro.valor = valor;
+        return lote.executar(soma) && Auditoria::anexar(lote, registro);
+    })
+                               : local.executar(soma);
+    if (!gravou) return false;
     Log::registrar(
         Log::Categoria::Venda,
         QStringLiteral("caixa %1: %2 de R$ %3")
@@ -209,8 +223,8 @@ bool Caixa::lancar(Conexao& local, TipoSuprimento tipo, int idCaixa, Moeda valor
     return true;
 }
 
-bool Caixa::fechar(const QDateTime& quando) {
-    if (!m_store.fechar(m_id, quando)) return false;
+bool Caixa::fechar(const QDateTime& quando, const RegistroAuditoria* trilha) {
+    if (!m_store.fechar(m_id, quando, trilha)) return false;
     m_status = StatusCaixa::Fechado;
     Log::registrar(Log::Categoria::Venda, QStringLiteral("caixa %1 fechado").arg(m_id));
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/uMoeda.h"
+#include "supervisor/uAuditoria.h"
 
 #include <QDateTime>
 #include <QString>
@@ -45,7 +46,8 @@ class CaixaStore {
 
     bool abrir(const QDateTime& quando, const QString& nomeCaixa, int vendedor, const QString& nomeVendedor,
                Moeda troco);
-    bool fechar(int id, const QDateTime& quando);
+    // trilha: the guarded action's trail row, written in the closing's transaction.
+    bool fechar(int id, const QDateTime& quando, const RegistroAuditoria* trilha = nullptr);
 
     Conexao& conexao() const { return m_local; }
 
@@ -90,7 +92,9 @@ class Caixa {
                             const QString& nomeCaixa, const QDateTime& quando = QDateTime::currentDateTime());
 
     // Adds a supply or a withdrawal to the open shift's total. Refused when that total cannot be read.
-    static bool lancar(Conexao& local, TipoSuprimento tipo, int idCaixa, Moeda valor);
+    // trilha: the guarded action's trail row, written with the amount in the same transaction.
+    static bool lancar(Conexao& local, TipoSuprimento tipo, int idCaixa, Moeda valor,
+                       const RegistroAuditoria* trilha = nullptr);
     static QString titulo(TipoSuprimento tipo);
     static QString textoSucesso(TipoSuprimento tipo);
     static QString textoFalha(TipoSuprimento tipo);
@@ -105,7 +109,8 @@ class Caixa {
     static QString caixaNaoAberto();
 
     // Closes the shift; the status becomes FECHADO.
-    bool fechar(const QDateTime& quando = QDateTime::currentDateTime());
+    bool fechar(const QDateTime& quando = QDateTime::currentDateTime(),
+                const RegistroAuditoria* trilha = nullptr);
 
     CaixaStore& store() { return m_store; }
 

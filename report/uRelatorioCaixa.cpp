@@ -1,5 +1,7 @@
 #include "report/uRelatorioCaixa.h"
 
+#include "supervisor/uSupervisor.h"
+
 #include "data/uConexao.h"
 #include "data/uIni.h"
 #include "data/uPlataforma.h"
@@ -85,6 +87,11 @@ ResultadoRelatorio RelatorioStore::gerar(std::optional<int> idCaixa, int finaliz
     if (!lerVendas(r) || !lerFinalizadoras(r))
         return falhar(FalhaRelatorio::Leitura,
                       QStringLiteral("Não foi possível ler as vendas do caixa %1: %2")
+                          .arg(r.caixa.id)
+                          .arg(m_local.ultimoErro().text()));
+    if (!lerOcorrencias(r))
+        return falhar(FalhaRelatorio::Leitura,
+                      QStringLiteral("Não foi possível ler as ocorrências do caixa %1: %2")
                           .arg(r.caixa.id)
                           .arg(m_local.ultimoErro().text()));
     if (!lerContagem(r))
@@ -207,4 +214,51 @@ ConfiguracaoRelatorio lerConfiguracaoRelatorio() {
     }
     if (Ini::ler(ini, secao, QStringLiteral("Impressora"), &valor)) c.impressora = valor.trimmed();
     return c;
+}
+
+bool RelatorioStore::lerOcorrencias(RelatorioCaixa& r) {
+    QVector<QSqlRecord> linhas;
+    if (!m_local.abrir(
+            QStringLiteral("select ACAO, RESULTADO, count(*), sum(VALOR) from AUDITORIA where IDCAIXA = ") +
+                Sql::inteiro(r.caixa.id) + QStringLiteral(" group by ACAO, RESULTADO"),
+            &linhas))
+        return false;
+    QHash<QString, OcorrenciaAcao> porAcao;
+    for (const QSqlRecord& l : linhas) {
+        const QString acao = l.value(0).toString().trimmed();
+        OcorrenciaAcao& o = porAcao[acao];
+        o.acao = acao;
+        if (l.value(1).toString().trimmed() == QLatin1String("R")) {
+            o.recusadas += l.value(2).toInt();
+        } else {
+            o.quantas += l.value(2).toInt();
+            o.valor += moeda(l, 3);
+        }
+    }
+    r.ocorrencias.clear();
+    for (AcaoGuardada a : Acoes::todas()) {
+        const auto it = porAcao.constFind(Acoes::codigo(a));
+        if (it == porAcao.constEnd()) continue;
+        OcorrenciaAcao o = *it;
+        o.nome = Acoes::nome(a);
+        r.ocorrencias.append(o);
+        porAcao.remove(Acoes::codigo(a));
+    }
+    // A code this version does not know still counts, under its stored name.
+    for (OcorrenciaAcao o : porAcao) {
+        o.nome = o.acao;
+        r.ocorrencias.append(o);
+    }
+    linhas.clear();
+    if (!m_local.abrir(
+            QStringLiteral("select a.SUPERVISOR, max(s.NOME), count(*) from AUDITORIA a left join "
+                           "SUPERVISOR s on s.FUNCIONARIO = a.SUPERVISOR where a.RESULTADO = 'A' and "
+                           "a.IDCAIXA = ") +
+                Sql::inteiro(r.caixa.id) + QStringLiteral(" group by a.SUPERVISOR order by a.SUPERVISOR"),
+            &linhas))
+        return false;
+    r.autorizacoes.clear();
+    for (const QSqlRecord& l : linhas)
+        r.autorizacoes.append({l.value(0).toInt(), l.value(1).toString().trimmed(), l.value(2).toInt()});
+    return true;
 }

@@ -20,6 +20,22 @@ struct TotalFinalizadora {
     Moeda troco() const { return recebido - liquido; }
 };
 
+// The guarded actions of a shift, from its trail: done (authorised or needing no supervisor) and refused.
+struct OcorrenciaAcao {
+    QString acao; // the stored code
+    QString nome; // for the operator
+    int quantas = 0;
+    Moeda valor;
+    int recusadas = 0;
+};
+
+// Authorisations one supervisor gave in the shift.
+struct AutorizacoesSupervisor {
+    int supervisor = 0;
+    QString nome;
+    int quantas = 0;
+};
+
 // What the operator found in the drawer, as stored for the shift.
 struct ContagemCaixa {
     Moeda valor;
@@ -44,6 +60,8 @@ struct RelatorioCaixa {
     QVector<TotalFinalizadora> finalizadoras; // by code
     int finalizadoraDinheiro = 1;
     std::optional<ContagemCaixa> contagem;
+    QVector<OcorrenciaAcao> ocorrencias;          // by action, in the order of the guarded actions
+    QVector<AutorizacoesSupervisor> autorizacoes; // by supervisor code
 
     int finalizadas() const { return exportadas + naoExportadas; }
     Moeda totalFinalizadas() const { return totalExportadas + totalNaoExportadas; }
@@ -81,6 +99,7 @@ class RelatorioStore {
     bool lerVendas(RelatorioCaixa& r);
     bool lerFinalizadoras(RelatorioCaixa& r);
     bool lerContagem(RelatorioCaixa& r);
+    bool lerOcorrencias(RelatorioCaixa& r);
     Conexao& m_local;
 };
 

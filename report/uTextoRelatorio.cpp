@@ -144,6 +144,20 @@ QString texto(const RelatorioCaixa& r, int largura) {
     } else {
         l << par(QStringLiteral("Contado na gaveta"), QStringLiteral("não informado"), largura);
     }
+    l << traco << QStringLiteral("OCORRÊNCIAS");
+    if (r.ocorrencias.isEmpty())
+        l << QStringLiteral("Nenhuma ação que pede supervisor.");
+    else
+        l << trio(QStringLiteral("Ação (recusadas)"), QStringLiteral("Qtd"), QStringLiteral("Valor"),
+                  largura);
+    for (const OcorrenciaAcao& o : r.ocorrencias)
+        l << trio(o.recusadas ? QStringLiteral("%1 (%2)").arg(o.nome).arg(o.recusadas) : o.nome,
+                  qtd(o.quantas), moeda(o.valor), largura);
+    l << QStringLiteral("Autorizações por supervisor:");
+    if (r.autorizacoes.isEmpty()) l << QStringLiteral("  nenhuma");
+    for (const AutorizacoesSupervisor& a : r.autorizacoes)
+        l << trio(QStringLiteral("  %1 - %2").arg(a.supervisor).arg(a.nome), qtd(a.quantas), QString(),
+                  largura);
     l << QString(largura, '=');
     return l.join('\n') + '\n';
 }

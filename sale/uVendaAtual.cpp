@@ -252,7 +252,7 @@ void VendaAtual::prepararLinha() {
     });
 }
 
-VendaAtual::Exclusao VendaAtual::excluirItem(qint64 venda, qint64 item) {
+VendaAtual::Exclusao VendaAtual::excluirItem(qint64 venda, qint64 item, const RegistroAuditoria* trilha) {
     Exclusao r;
     QVector<PagamentoGravado> pagamentos;
     if (!lerPagamentos(venda, &pagamentos)) return r;
@@ -274,9 +274,32 @@ VendaAtual::Exclusao VendaAtual::excluirItem(qint64 venda, qint64 item) {
             return r;
         }
     }
-    if (m_lig.local->executar(QStringLiteral("delete from vendaitem where VENDA_ITEM_ID =") +
-                              Sql::inteiro(item) + QStringLiteral(" and VENDAID = ") + Sql::inteiro(venda)))
-        r.resultado = ResultadoExclusao::Excluido;
+    const QString apaga = QStringLiteral("delete from vendaitem where VENDA_ITEM_ID =") + Sql::inteiro(item) +
+                          QStringLiteral(" and VENDAID = ") + Sql::inteiro(venda);
+    if (!trilha) {
+        if (m_lig.local->executar(apaga)) r.resultado = ResultadoExclusao::Excluido;
+        return r;
+    }
+    const bool ok = m_lig.local->executarEmTransacao([&](Conexao::Lote& lote) {
+        Conexao::Linha linha;
+        if (!lote.executar(
+                QStringLiteral("select PRODID, QTDADE, VALORTOTALPROD from vendaitem where VENDAID = ? "
+                               "and VENDA_ITEM_ID = ?"),
+                {venda, item}, &linha))
+            return false;
+        RegistroAuditoria registro = *trilha;
+        registro.venda = venda;
+        registro.item = item;
+        if (!linha.isEmpty()) {
+            const Moeda qtd = Moeda::deVariant(linha.value(1)).value_or(Moeda());
+            registro.valor = Moeda::deVariant(linha.value(2)).value_or(Moeda());
+            registro.detalhe =
+                QStringLiteral("produto %1, quantidade %2, valor %3")
+                    .arg(linha.value(0).toString().trimmed(), qtd.formata3(), registro.valor->formata2());
+        }
+        return lote.executar(apaga) && Auditoria::anexar(lote, registro);
+    });
+    if (ok) r.resultado = ResultadoExclusao::Excluido;
     return r;
 }
 
@@ -585,10 +608,17 @@ bool VendaAtual::pagamentosAEstornar(QVector<PagamentoGravado>* cartoes) {
     return true;
 }
 
-bool VendaAtual::cancelar() {
-    if (!m_lig.local->executar(QStringLiteral("update vendas set STATUSVENDA = 'C' where VENDAID = ") +
-                               Sql::inteiro(m_idVenda)))
-        return false;
+bool VendaAtual::cancelar(const RegistroAuditoria* trilha) {
+    const QString cancela =
+        QStringLiteral("update vendas set STATUSVENDA = 'C' where VENDAID = ") + Sql::inteiro(m_idVenda);
+    const bool ok = trilha ? m_lig.local->executarEmTransacao([&](Conexao::Lote& lote) {
+        RegistroAuditoria registro = *trilha;
+        registro.venda = m_idVenda;
+        registro.valor = subTotal().value_or(Moeda());
+        return lote.executar(cancela) && Auditoria::anexar(lote, registro);
+    })
+                           : m_lig.local->executar(cancela);
+    if (!ok) return false;
     Log::vendaCancelada(m_idVenda, subTotal().value_or(Moeda()));
     return true;
 }

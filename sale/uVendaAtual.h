@@ -4,6 +4,7 @@
 #include "data/uMoeda.h"
 #include "sale/uCalculoVenda.h"
 #include "sale/uCatalogo.h"
+#include "supervisor/uAuditoria.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -74,7 +75,8 @@ class VendaAtual {
     Item registrarItem(const Produto& produto, const QString& valorBalanca, const QString& modo,
                        const QString& quantidade, int vendedor, int idCaixa, const QDateTime& agora = {});
     // Deletes one line of a sale, unless the sale would then cost less than its cards have paid: a card never
-    // pays out cash.
+    // pays out cash. trilha: the guarded action's trail row, written in the delete's transaction with the
+    // line's product, quantity and value.
     enum class ResultadoExclusao { Excluido, NaoExcluido, CartaoAcimaDoDevido };
     struct Exclusao {
         ResultadoExclusao resultado = ResultadoExclusao::NaoExcluido;
@@ -82,7 +84,7 @@ class VendaAtual {
         Moeda totalSemOItem;       // what the sale would cost without the line
         bool formaIncerta = false; // a stored tender the catalogue could not tell counted as a card
     };
-    Exclusao excluirItem(qint64 venda, qint64 item);
+    Exclusao excluirItem(qint64 venda, qint64 item, const RegistroAuditoria* trilha = nullptr);
     // Reads the sale and its lines again (after another window changed them).
     void recarregar();
 
@@ -141,7 +143,8 @@ class VendaAtual {
     bool pagamentosAEstornar(QVector<PagamentoGravado>* cartoes);
     // What the operator is told to reverse, one payment a line; empty when there is nothing.
     static QString textoEstornos(bool lidos, const QVector<PagamentoGravado>& cartoes);
-    bool cancelar();
+    // trilha: as for excluirItem, with the sale's number and subtotal.
+    bool cancelar(const RegistroAuditoria* trilha = nullptr);
     // Back to "no sale": the next line opens a new one. True when the ficha of a card sale's export must
     // stay on screen (once).
     bool reiniciar();

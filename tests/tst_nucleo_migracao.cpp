@@ -1,5 +1,6 @@
 #include "data/uConexao.h"
 #include "data/uMoeda.h"
+#include "data/uSql.h"
 #include "tests/support/AmbienteTeste.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@ class TstNucleoMigracao : public QObject {
     void teclaDoMenu_data();
     void teclaDoMenu();
     void colunasDoPix();
+    void supervisoresEAuditoria();
 };
 
 namespace {
@@ -239,6 +241,62 @@ void TstNucleoMigracao::colunasDoPix() {
         c, QStringLiteral("update config set PIX_CHAVE = '%1', PIX_NOME = '%2', PIX_CIDADE = '%3', "
                           "PIX_FINALIZADORA = '999'")
                .arg(QString(77, 'a'), QString(25, 'N'), QString(15, 'C')));
+    c.desconectar();
+}
+
+// A database made before supervisors existed gets their tables and the trail's trigger; run again, the
+// migration leaves the rows it finds.
+void TstNucleoMigracao::supervisoresEAuditoria() {
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    const QString fonte = QStringLiteral(PREVENDA_FONTE);
+    const QString arquivo = amb.banco(QStringLiteral("sem_supervisor.fdb"));
+    QFile atual(fonte + QStringLiteral("/db/local.sql"));
+    QVERIFY(atual.open(QIODevice::ReadOnly));
+    QByteArray esquema = atual.readAll();
+    const qsizetype corte = esquema.indexOf("/* Supervisors who authorise");
+    QVERIFY(corte > 0);
+    esquema.truncate(corte);
+    const QString antigo = amb.pasta() + QStringLiteral("/local_sem_supervisor.sql");
+    {
+        QFile f(antigo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(esquema), esquema.size());
+    }
+    QString saida;
+    QVERIFY2(
+        rodar({fonte + QStringLiteral("/scripts/criar_banco.sh"), arquivo, QStringLiteral("UTF8"), antigo},
+              &saida),
+        qPrintable(saida));
+    Conexao c(QStringLiteral("migracao"));
+    c.definir(QStringLiteral("localhost"), arquivo);
+    for (int vez = 0; vez < 2; ++vez) {
+        QVERIFY2(rodar({fonte + QStringLiteral("/scripts/migrar_local.sh"),
+                        QStringLiteral("localhost:") + arquivo},
+                       &saida),
+                 qPrintable(saida));
+        QCOMPARE(saida.contains(QStringLiteral("tabela AUDITORIA")), vez == 0);
+        if (vez == 0) {
+            AmbienteTeste::executar(c,
+                                    QStringLiteral("insert into SUPERVISOR (FUNCIONARIO, NOME, HASH) values "
+                                                   "(77, 'ANA', 'x')"));
+            AmbienteTeste::executar(c,
+                                    QStringLiteral("insert into AUDITORIA (QUANDO, ACAO, RESULTADO) values "
+                                                   "(current_timestamp, 'SANGRIA', 'L')"));
+            AmbienteTeste::executar(c, QStringLiteral("insert into SUPERVISOR_ACAO (ACAO, EXIGE) values "
+                                                      "('SAIR', 'N')"));
+            AmbienteTeste::executar(
+                c, QStringLiteral("insert into SUPERVISOR_BLOQUEIO (ID, FALHAS) values (1, 2)"));
+        }
+        c.desconectar();
+    }
+    QVERIFY(!c.executar(QStringLiteral("delete from AUDITORIA")));
+    QVERIFY(!c.executar(QStringLiteral("update AUDITORIA set RESULTADO = 'A'")));
+    QCOMPARE(AmbienteTeste::valor(c, QStringLiteral("select count(*) from AUDITORIA where RESULTADO = 'L'"))
+                 .toInt(),
+             1);
+    QCOMPARE(AmbienteTeste::valor(c, QStringLiteral("select count(*) from SUPERVISOR")).toInt(), 1);
+    QCOMPARE(AmbienteTeste::valor(c, QStringLiteral("select FALHAS from SUPERVISOR_BLOQUEIO")).toInt(), 2);
     c.desconectar();
 }
 

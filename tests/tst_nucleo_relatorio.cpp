@@ -7,6 +7,7 @@
 #include "register/uCaixa.h"
 #include "report/uRelatorioCaixa.h"
 #include "report/uTextoRelatorio.h"
+#include "supervisor/uAuditoria.h"
 #include "tests/support/AmbienteTeste.h"
 
 #include <QFile>
@@ -141,6 +142,7 @@ class TstNucleoRelatorio : public QObject {
     void totaisDoTurno();
     void finalizadoraDinheiroConfigurada();
     void textoDoTurno();
+    void ocorrenciasDoTurno();
     void turnoSemVendas();
     void escolhaDoCaixa();
     void casosRuins_data();
@@ -288,6 +290,83 @@ void TstNucleoRelatorio::textoDoTurno() {
     QCOMPARE(linha("Falta"), QString("Falta R$ 3,07"));
     QCOMPARE(linha("Contagem de"), QString("Contagem de 25/03/2024 18:41"));
     QCOMPARE(TextoRelatorio::nomeArquivo(*r), QString("caixa-%1-2024-03-25.pdf").arg(caixa));
+}
+
+// "Ocorrências" worked out by hand from the trail rows of the shift: per action what was done (authorised or
+// needing no supervisor) with its amounts and the refusals apart, per supervisor the authorisations given.
+// A row of another shift counts nowhere.
+void TstNucleoRelatorio::ocorrenciasDoTurno() {
+    AmbienteTeste amb;
+    const int outro = AmbienteTeste::abrirCaixa(1);
+    const int caixa = AmbienteTeste::abrirCaixa();
+    lancar("insert into SUPERVISOR (FUNCIONARIO, NOME, HASH) values (77, 'ANA SUPERVISORA', 'x')");
+    lancar("insert into SUPERVISOR (FUNCIONARIO, NOME, HASH) values (78, 'BETO', 'x')");
+    struct Linha {
+        int caixa;
+        AcaoGuardada acao;
+        char resultado;
+        int supervisor;    // 0: none
+        const char* valor; // null: none
+    };
+    const QVector<Linha> trilha{
+        {caixa, AcaoGuardada::CancelarItem, 'A', 77, "12.90"},
+        {caixa, AcaoGuardada::CancelarItem, 'L', 0, "3.10"},
+        {caixa, AcaoGuardada::CancelarItem, 'R', 77, nullptr},
+        {caixa, AcaoGuardada::Sangria, 'A', 78, "100"},
+        {caixa, AcaoGuardada::Sangria, 'A', 77, "50"},
+        {caixa, AcaoGuardada::Sangria, 'R', 78, nullptr},
+        {caixa, AcaoGuardada::Sangria, 'R', 0, nullptr},
+        {caixa, AcaoGuardada::AbrirConfiguracao, 'A', 77, nullptr},
+        {caixa, AcaoGuardada::FecharCaixa, 'A', 78, nullptr},
+        {outro, AcaoGuardada::Sangria, 'A', 77, "999"},
+    };
+    for (const Linha& l : trilha) {
+        RegistroAuditoria r;
+        r.acao = l.acao;
+        r.idCaixa = l.caixa;
+        r.operador = 12;
+        r.resultado = l.resultado;
+        if (l.supervisor) r.supervisor = l.supervisor;
+        if (l.valor) r.valor = m(l.valor);
+        QVERIFY(Auditoria::anexar(DM->DbvConnection, r));
+    }
+    fechar(caixa, QDateTime(QDate(2024, 3, 25), QTime(18, 30)));
+    Conexao local(QStringLiteral("relatorio"));
+    local.definir(QStringLiteral("localhost"), Plataforma::bancoLocal());
+    const auto r = RelatorioStore(local).gerar(caixa, 1).relatorio;
+    QVERIFY(r);
+    QStringList acoes;
+    int linhas = 0;
+    for (const OcorrenciaAcao& o : r->ocorrencias) {
+        acoes << QStringLiteral("%1|%2|%3|%4")
+                     .arg(o.acao)
+                     .arg(o.quantas)
+                     .arg(o.valor.formata2())
+                     .arg(o.recusadas);
+        linhas += o.quantas + o.recusadas;
+    }
+    QCOMPARE(acoes, (QStringList{"CANCELA_ITEM|2|16,00|1", "SANGRIA|2|150,00|2", "FECHA_CAIXA|1|0,00|0",
+                                 "CONFIGURACAO|1|0,00|0"}));
+    QCOMPARE(linhas, AmbienteTeste::valorLocal("select count(*) from AUDITORIA where IDCAIXA = " +
+                                               Sql::inteiro(caixa))
+                         .toInt());
+    QStringList supervisores;
+    for (const AutorizacoesSupervisor& a : r->autorizacoes)
+        supervisores << QStringLiteral("%1|%2|%3").arg(a.supervisor).arg(a.nome).arg(a.quantas);
+    QCOMPARE(supervisores, (QStringList{"77|ANA SUPERVISORA|3", "78|BETO|2"}));
+
+    const QStringList texto = TextoRelatorio::texto(*r).split('\n');
+    for (const QString& l : texto)
+        QVERIFY2(l.size() <= TextoRelatorio::larguraPadrao, qPrintable(l));
+    const qsizetype inicio = texto.indexOf(QStringLiteral("OCORRÊNCIAS"));
+    QVERIFY(inicio > 0);
+    QStringList secao;
+    for (qsizetype i = inicio + 1; i < texto.size() && !texto[i].startsWith('='); ++i)
+        secao << texto[i].simplified();
+    QCOMPARE(secao, (QStringList{"Ação (recusadas) Qtd Valor", "Cancelar item (1) 2 R$ 16,00",
+                                 "Sangria (2) 2 R$ 150,00", "Fechar o caixa 1 R$ 0,00",
+                                 "Abrir as configurações 1 R$ 0,00",
+                                 "Autorizações por supervisor:", "77 - ANA SUPERVISORA 3", "78 - BETO 2"}));
 }
 
 void TstNucleoRelatorio::turnoSemVendas() {

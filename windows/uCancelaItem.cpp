@@ -219,7 +219,7 @@ void TfrmCancelaItem::deletarItem() {
     if (!Mensagem::confirma(QStringLiteral("Deletar o Item selecionedo?"), Mensagem::Padrao::Nao)) return;
     const qint64 item = itens.inteiro(QStringLiteral("VENDA_ITEM_ID"));
     const qint64 venda = itens.inteiro(QStringLiteral("VENDAID"));
-    const VendaAtual::Exclusao r = m_venda.excluirItem(venda, item);
+    const VendaAtual::Exclusao r = m_venda.excluirItem(venda, item, m_trilha ? &*m_trilha : nullptr);
     switch (r.resultado) {
     case VendaAtual::ResultadoExclusao::Excluido:
         Mensagem::informa(QStringLiteral("Item Deletado!"));

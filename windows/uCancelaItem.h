@@ -1,8 +1,11 @@
 #pragma once
 
+#include "supervisor/uAuditoria.h"
+
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TfrmCancelaItem;
@@ -25,6 +28,8 @@ class TfrmCancelaItem : public QDialog {
     void GridVendaItemDblClick();
     // Deletes the current item after confirmation; closes the window when it is gone.
     void deletarItem();
+    // The guarded action's trail row, written with the delete.
+    void definirTrilha(const RegistroAuditoria& trilha) { m_trilha = trilha; }
 
   protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -40,4 +45,5 @@ class TfrmCancelaItem : public QDialog {
     TDataset& m_itens;
     TModeloDataset* m_modelo = nullptr;
     ModeloDescricaoCortada* m_cortada = nullptr;
+    std::optional<RegistroAuditoria> m_trilha;
 };

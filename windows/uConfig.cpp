@@ -1,10 +1,12 @@
 #include "windows/uConfig.h"
 
+#include "data/uDMimport.h"
 #include "data/uDmServer.h"
 #include "ui/uEspera.h"
 #include "ui/uMensagem.h"
 #include "ui_uConfig.h"
 #include "windows/uConfigPix.h"
+#include "windows/uConfigSupervisores.h"
 #include "windows/uFuncoes.h"
 
 #include <QApplication>
@@ -76,6 +78,9 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
     m_abaPix = new TfrmConfigPix(local, ui->TabControl1);
     ui->TabControl1->addTab(m_abaPix, QStringLiteral("PIX"));
     connect(m_abaPix, &TfrmConfigPix::sairPedido, this, [this] { sair(); });
+    m_supervisores =
+        new TfrmConfigSupervisores(local, DMImp ? &DMImp->FDConnection1 : nullptr, ui->TabControl1);
+    ui->TabControl1->addTab(m_supervisores, QStringLiteral("Supervisores"));
     ui->TabControl1->setCurrentWidget(ui->TabOutros);
     const QFontMetrics fm(ui->lbStatusConexao->font());
     ui->lbStatusConexao->setFixedHeight(fm.lineSpacing() * (linhasStatusConexao - 1) + fm.height() +
@@ -127,6 +132,7 @@ void TfrmConfig::keyPressEvent(QKeyEvent* evento) {
 
 QPushButton* TfrmConfig::botaoGravarDaAba() const {
     if (ui->TabControl1->currentWidget() == m_abaPix) return m_abaPix->botaoGravar();
+    if (ui->TabControl1->currentWidget() == m_supervisores) return m_supervisores->botaoGravar();
     return ui->TabControl1->currentWidget() == ui->TabTeclas ? ui->Button1 : ui->Button3;
 }
 
@@ -221,7 +227,7 @@ bool TfrmConfig::alterado() const {
     const Valores& g = m_gravado;
     return a.teclas != g.teclas || a.ip != g.ip || a.caminho != g.caminho || a.numero != g.numero ||
            a.menu != g.menu || a.obriga != g.obriga || a.tamanho != g.tamanho || a.modo != g.modo ||
-           m_abaPix->alterado();
+           m_abaPix->alterado() || (m_supervisores && m_supervisores->alterado());
 }
 
 bool TfrmConfig::teclasSemRepeticao() {

@@ -16,6 +16,7 @@ class QKeyEvent;
 namespace Ui {
 class TfrmConfig;
 }
+class TfrmConfigSupervisores;
 
 // The settings window: key bindings of the configurable functions, the Telvo server (with a connection test),
 // the register number, the side menu, the card rule and the scale-label settings. Reads the settings row once
@@ -108,6 +109,8 @@ class TfrmConfig : public QDialog {
     TesteServidor* m_teste;
     // The "PIX" tab, with its own save.
     TfrmConfigPix* m_abaPix = nullptr;
+    // The "Supervisores" tab.
+    TfrmConfigSupervisores* m_supervisores = nullptr;
     // The values under test, taken when it started: typing during the test cannot change them.
     QString m_ipTestado, m_caminhoTestado;
     bool m_esperando = false;

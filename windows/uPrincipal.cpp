@@ -3,6 +3,7 @@
 #include "data/uDM.h"
 #include "data/uDMimport.h"
 #include "data/uErro.h"
+#include "data/uFuncao.h"
 #include "data/uPlataforma.h"
 #include "export/uExportaConsumo.h"
 #include "export/uExportacaoAssincrona.h"
@@ -12,6 +13,7 @@
 #include "ui/uMensagem.h"
 #include "ui/uTeclado.h"
 #include "ui_uPrincipal.h"
+#include "windows/uAutorizacao.h"
 
 #include <QApplication>
 #include <QDate>
@@ -499,8 +501,20 @@ void TfrmPrincipal::TabControl1Change() {
 }
 
 void TfrmPrincipal::Button1Click() {
-    if (Mensagem::confirma(QStringLiteral("deseja sair do sistema?"), Mensagem::Padrao::Nao))
-        QApplication::quit();
+    sairDoSistema();
+}
+
+void TfrmPrincipal::sairDoSistema() {
+    if (!Mensagem::confirma(QStringLiteral("deseja sair do sistema?"), Mensagem::Padrao::Nao)) return;
+    // Without the local database nothing can be authorised nor recorded: leaving stays possible, as before.
+    if (bancoLocalDisponivel() && !autorizarEAnotar(DM->DbvConnection, AcaoGuardada::SairPrograma, this))
+        return;
+    QApplication::quit();
+}
+
+std::optional<RegistroAuditoria> TfrmPrincipal::autorizar(AcaoGuardada acao) {
+    RegistroAuditoria base = trilhaDoTerminal(DM->DbvConnection, acao);
+    return pedirAutorizacao(DM->DbvConnection, base, this);
 }
 
 void TfrmPrincipal::Button2Click() {

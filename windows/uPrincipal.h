@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ExportacaoAssincrona;
 class QLabel;
@@ -135,6 +136,8 @@ class TfrmPrincipal : public QWidget {
 
     // --- settings (uPrincipalConfig.cpp)
     void acessaConfig();
+    // Leaving the program, after its question and the supervisor when one is needed.
+    void sairDoSistema();
 
   protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -162,6 +165,9 @@ class TfrmPrincipal : public QWidget {
     QTimer* Timer1 = nullptr;
     QTimer* tmAcesso = nullptr;
     TDataset MemEspelho{nullptr};
+
+    // The trail row of a guarded action when it may run (see pedirAutorizacao).
+    std::optional<RegistroAuditoria> autorizar(AcaoGuardada acao);
 
     PaginaFundo paginaFundo() const;
     void mostrarPaginaFundo(PaginaFundo pagina);

@@ -6,6 +6,7 @@
 #include "ui/uMensagem.h"
 #include "ui_uPrincipal.h"
 #include "windows/uAberturaCaixa.h"
+#include "windows/uAutorizacao.h"
 #include "windows/uSuprimento.h"
 
 #include <QProcess>
@@ -26,7 +27,11 @@ void TfrmPrincipal::acessasuprimentos(int aCod) {
         Mensagem::informa(aviso);
         return;
     }
+    const std::optional<RegistroAuditoria> trilha =
+        autorizar(tipo == TipoSuprimento::Fundo ? AcaoGuardada::Suprimento : AcaoGuardada::Sangria);
+    if (!trilha) return;
     auto suprimento = std::make_unique<TfrmSuprimento>(tipo, m_caixa->id(), this);
+    suprimento->definirTrilha(*trilha);
     suprimento->exec();
 }
 
@@ -35,7 +40,9 @@ void TfrmPrincipal::fechamentoDoCaixa() {
     // A register shift is closed only between sales.
     if (m_venda->temItens()) return;
     if (!Mensagem::confirma(QStringLiteral("Executar o Fechamento do Caixa?"), Mensagem::Padrao::Sim)) return;
-    if (!m_caixa->fechar()) {
+    const std::optional<RegistroAuditoria> trilha = autorizar(AcaoGuardada::FecharCaixa);
+    if (!trilha) return;
+    if (!m_caixa->fechar(QDateTime::currentDateTime(), &*trilha)) {
         Mensagem::informa(bancoLocalDisponivel()
                               ? QStringLiteral("Não foi possível fechar o caixa! Tente novamente.")
                               : textoBancoLocalIndisponivel(),

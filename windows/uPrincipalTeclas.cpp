@@ -128,8 +128,7 @@ void TfrmPrincipal::monitoraTeclas(const QString& key, int wKey) {
         Mensagem::informa(comando.texto);
         return;
     case T::Sair:
-        if (Mensagem::confirma(QStringLiteral("deseja sair do sistema?"), Mensagem::Padrao::Nao))
-            QApplication::quit();
+        sairDoSistema();
         return;
     case T::Funcao:
         funcaoSistema(comando.texto);

@@ -191,6 +191,23 @@ QString html(const RelatorioCaixa& r) {
     } else {
         h += linhaGaveta(QStringLiteral("Contado na gaveta"), QStringLiteral("não informado"), false);
     }
+    h += QStringLiteral("</table>");
+
+    h += QStringLiteral("<h3>Ocorrências</h3>") + tabela +
+         cabecalho({QStringLiteral("Ação"), QStringLiteral("Quantidade"), QStringLiteral("Valor"),
+                    QStringLiteral("Recusadas")},
+                   1);
+    for (const OcorrenciaAcao& o : r.ocorrencias)
+        h += QStringLiteral("<tr>") + celula(o.nome) + celula(qtd(o.quantas), true) +
+             celula(moeda(o.valor), true) + celula(qtd(o.recusadas), true) + QStringLiteral("</tr>");
+    if (r.ocorrencias.isEmpty())
+        h += QStringLiteral("<tr><td colspan=\"4\">Nenhuma ação que pede supervisor.</td></tr>");
+    h += QStringLiteral("</table>") + tabela +
+         cabecalho({QStringLiteral("Supervisor"), QStringLiteral("Autorizações")}, 1);
+    for (const AutorizacoesSupervisor& a : r.autorizacoes)
+        h += QStringLiteral("<tr>") + celula(QStringLiteral("%1 - %2").arg(a.supervisor).arg(a.nome)) +
+             celula(qtd(a.quantas), true) + QStringLiteral("</tr>");
+    if (r.autorizacoes.isEmpty()) h += QStringLiteral("<tr><td colspan=\"2\">Nenhuma autorização.</td></tr>");
     h += QStringLiteral("</table></body></html>");
     return h;
 }

@@ -51,7 +51,7 @@ void TfrmSuprimento::executarTarefa() {
     if (!Mensagem::confirma(QStringLiteral("Confirmar ") + Caixa::titulo(m_tipo) + '?',
                             Mensagem::Padrao::Sim))
         return;
-    if (!Caixa::lancar(DM->DbvConnection, m_tipo, IDCaixa, *valor.valor)) {
+    if (!Caixa::lancar(DM->DbvConnection, m_tipo, IDCaixa, *valor.valor, m_trilha ? &*m_trilha : nullptr)) {
         falhar(Caixa::textoFalha(m_tipo));
         return;
     }

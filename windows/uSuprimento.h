@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class TfrmSuprimento;
@@ -19,6 +20,8 @@ class TfrmSuprimento : public QDialog {
     ~TfrmSuprimento() override;
 
     void executarTarefa();
+    // The guarded action's trail row, written with the amount.
+    void definirTrilha(const RegistroAuditoria& trilha) { m_trilha = trilha; }
 
     void FormShow();
     void FormKeyDown(int& key, QString& keyChar, Qt::KeyboardModifiers shift);
@@ -37,4 +40,5 @@ class TfrmSuprimento : public QDialog {
     TipoSuprimento m_tipo;
     // The caixa row to update.
     int IDCaixa = 0;
+    std::optional<RegistroAuditoria> m_trilha;
 };

@@ -7,6 +7,7 @@
 #include "ui/uMensagem.h"
 #include "ui/uTeclado.h"
 #include "ui_uVendasPendentes.h"
+#include "windows/uAutorizacao.h"
 #include "windows/uEsperaExportacao.h"
 
 #include <QAbstractTableModel>
@@ -175,6 +176,7 @@ void TfrmVendasPendentes::mostrarResultado(bool falhou, const QString& faixa, co
 void TfrmVendasPendentes::exportarEscolhida() {
     const int idVenda = vendaEscolhida();
     if (idVenda == 0) return;
+    if (!autorizarEAnotar(DM->DbvConnection, AcaoGuardada::ExportarPendentes, this)) return;
     EsperaExportacao espera(m_exportacao, ui->lbMensagem);
     const std::optional<ExportacaoAssincrona::Conclusao> c =
         espera.executar(ExportacaoAssincrona::Pedido::Venda, {m_idVendedor, false, false}, idVenda);
@@ -190,6 +192,7 @@ void TfrmVendasPendentes::exportarEscolhida() {
 
 void TfrmVendasPendentes::exportarTodas() {
     if (m_vendas.isEmpty()) return;
+    if (!autorizarEAnotar(DM->DbvConnection, AcaoGuardada::ExportarPendentes, this)) return;
     EsperaExportacao espera(m_exportacao, ui->lbMensagem);
     const std::optional<ExportacaoAssincrona::Conclusao> c =
         espera.executar(ExportacaoAssincrona::Pedido::Todas, {m_idVendedor, false, false});
