@@ -176,7 +176,8 @@ struct AbaPix {
           nome(componente<QLineEdit>(f, "edtNomePix")), cidade(componente<QLineEdit>(f, "edtCidadePix")),
           finalizadora(componente<QLineEdit>(f, "edtFinalizadoraPix")),
           tipo(componente<QLabel>(f, "lbTipoChave")), gravar(componente<QPushButton>(f, "btnGravarPix")) {
-        abas->setCurrentIndex(abas->count() - 1);
+        for (int i = 0; i < abas->count(); ++i)
+            if (abas->tabText(i) == QStringLiteral("PIX")) abas->setCurrentIndex(i);
     }
     QTabWidget* abas;
     QLineEdit *chave, *nome, *cidade, *finalizadora;
