@@ -4,6 +4,7 @@
 #include "ui/uEspera.h"
 #include "ui/uMensagem.h"
 #include "ui_uConfig.h"
+#include "windows/uConfigImpressora.h"
 #include "windows/uFuncoes.h"
 
 #include <QApplication>
@@ -72,6 +73,9 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
     ui->cbPesoPreco->setCurrentIndex(-1);
     ui->edtNumeroCaixa->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->edtNumeroCaixa));
+    m_abaImpressora = new TfrmConfigImpressora(local, ui->TabControl1);
+    ui->TabControl1->addTab(m_abaImpressora, QStringLiteral("Impressora"));
+    connect(m_abaImpressora, &TfrmConfigImpressora::sairPedido, this, [this] { sair(); });
     ui->TabControl1->setCurrentWidget(ui->TabOutros);
     const QFontMetrics fm(ui->lbStatusConexao->font());
     ui->lbStatusConexao->setFixedHeight(fm.lineSpacing() * (linhasStatusConexao - 1) + fm.height() +
@@ -122,6 +126,7 @@ void TfrmConfig::keyPressEvent(QKeyEvent* evento) {
 }
 
 QPushButton* TfrmConfig::botaoGravarDaAba() const {
+    if (ui->TabControl1->currentWidget() == m_abaImpressora) return m_abaImpressora->botaoGravar();
     return ui->TabControl1->currentWidget() == ui->TabTeclas ? ui->Button1 : ui->Button3;
 }
 
@@ -215,7 +220,8 @@ bool TfrmConfig::alterado() const {
     const Valores a = valoresNaTela();
     const Valores& g = m_gravado;
     return a.teclas != g.teclas || a.ip != g.ip || a.caminho != g.caminho || a.numero != g.numero ||
-           a.menu != g.menu || a.obriga != g.obriga || a.tamanho != g.tamanho || a.modo != g.modo;
+           a.menu != g.menu || a.obriga != g.obriga || a.tamanho != g.tamanho || a.modo != g.modo ||
+           (m_abaImpressora && m_abaImpressora->alterado());
 }
 
 bool TfrmConfig::teclasSemRepeticao() {

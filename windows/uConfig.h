@@ -9,6 +9,7 @@
 #include <memory>
 
 class QComboBox;
+class TfrmConfigImpressora;
 class QPushButton;
 class QKeyEvent;
 
@@ -105,6 +106,8 @@ class TfrmConfig : public QDialog {
     Configuracao m_config;
     QList<CaixaTecla> m_caixas;
     TesteServidor* m_teste;
+    // The "Impressora" tab, a form of its own.
+    TfrmConfigImpressora* m_abaImpressora = nullptr;
     // The values under test, taken when it started: typing during the test cannot change them.
     QString m_ipTestado, m_caminhoTestado;
     bool m_esperando = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/uDataset.h"
+#include "export/uExportacaoAssincrona.h"
 #include "register/uCaixa.h"
 #include "sale/uCatalogo.h"
 #include "sale/uEntradaVenda.h"
@@ -10,7 +11,7 @@
 #include <QWidget>
 #include <memory>
 
-class ExportacaoAssincrona;
+class ServicoImpressora;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -34,6 +35,7 @@ class TfrmPrincipal;
 //   uPrincipalCaixa.cpp     opening, supply/withdrawal and closing of the register
 //   uPrincipalExporta.cpp   exporting the last sale to Telvo, and the list of sales waiting for it
 //   uPrincipalConfig.cpp    opening the settings window
+//   uPrincipalImpressao.cpp the slip printer: slips after exports, the reprint, the drawer
 class TfrmPrincipal : public QWidget {
     Q_OBJECT
   public:
@@ -132,6 +134,14 @@ class TfrmPrincipal : public QWidget {
     // --- settings (uPrincipalConfig.cpp)
     void acessaConfig();
 
+    // --- slip printer (uPrincipalImpressao.cpp)
+    // Made at the first use, a child of the window.
+    ServicoImpressora& impressora();
+    // Function code 150: the last slip again.
+    void reimprimeCupom();
+    // A cash payment, a supply or a withdrawal.
+    void abreGaveta();
+
   protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
@@ -149,6 +159,8 @@ class TfrmPrincipal : public QWidget {
     bool m_menuVisivel = false;
     int m_idVendaExportar = 0;
     ExportacaoAssincrona* m_exportacao = nullptr;
+    ServicoImpressora* m_impressora = nullptr;
+    void aoConcluirExportacao(const ExportacaoAssincrona::Conclusao& c);
     // A scale label cut by verificaCodigoBalanca: the code to look up and the price it carries ("0": none).
     QString codigoBalanca;
     QString valorBalanca;

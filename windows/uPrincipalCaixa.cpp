@@ -27,7 +27,7 @@ void TfrmPrincipal::acessasuprimentos(int aCod) {
         return;
     }
     auto suprimento = std::make_unique<TfrmSuprimento>(tipo, m_caixa->id(), this);
-    suprimento->exec();
+    if (suprimento->exec() == QDialog::Accepted) abreGaveta();
 }
 
 void TfrmPrincipal::fechamentoDoCaixa() {

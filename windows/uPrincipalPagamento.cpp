@@ -185,7 +185,13 @@ void TfrmPrincipal::edtValorPagKeyDown(int& key, QString& keyChar, Qt::KeyboardM
         return;
     }
 
-    switch (m_venda->registrarPagamento(valor)) {
+    // Cash is what gives change; the drawer opens once the payment is stored.
+    const bool dinheiro = !m_venda->formaEscolhida()->cartao;
+    const VendaAtual::ResultadoPagamento resultado = m_venda->registrarPagamento(valor);
+    if (dinheiro && (resultado == VendaAtual::ResultadoPagamento::Cobriu ||
+                     resultado == VendaAtual::ResultadoPagamento::Parcial))
+        abreGaveta();
+    switch (resultado) {
     case VendaAtual::ResultadoPagamento::NaoGravado:
         // Nothing moves on for a payment that is not stored: the amounts stay as they were.
         Mensagem::informa(
