@@ -23,7 +23,7 @@ class FilaImpressao : public QObject {
 
     // The job's number. destino as the settings store it (see TransporteImpressora::interpretar).
     int enfileirar(const QString& destino, const QByteArray& bytes, const QString& descricao,
-                   int prazoMs = 3000);
+                   int prazoMs = 2500);
     int pendentes() const { return m_pendentes; }
 
   signals:

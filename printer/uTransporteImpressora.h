@@ -26,7 +26,7 @@ struct Resultado {
 // The whole job, or why not, within prazoMs from the call. A network printer is asked for its state first
 // (DLE EOT): one that accepts the connection and never answers, is off line or has no paper fails before the
 // job is sent.
-Resultado enviar(const QString& destino, const QByteArray& bytes, int prazoMs = 3000);
+Resultado enviar(const QString& destino, const QByteArray& bytes, int prazoMs = 2500);
 
 // The text the band shows for a failure: "Impressora não respondeu: <motivo>".
 QString textoFalha(const Resultado& r);
