@@ -8,13 +8,19 @@
 #include "tests/support/Tela.h"
 #include "tests/support/UiPrincipal.h"
 #include "ui/uMensagem.h"
+#include "windows/uConfig.h"
 #include "windows/uPrincipal.h"
 #include "windows/uSuprimento.h"
 #include "windows/uVendasPendentes.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
 
@@ -29,6 +35,8 @@ class TstImpressora : public QObject {
     void gaveta_data();
     void gaveta();
     void impressoraMuda();
+    void abaDasConfiguracoes_data();
+    void abaDasConfiguracoes();
 };
 
 namespace {
@@ -247,6 +255,88 @@ void TstImpressora::impressoraMuda() {
     // Told in the band only: no box waits for a key.
     for (const QString& m : Mensagem::textos())
         QVERIFY2(!m.contains(QStringLiteral("Impressora")), qPrintable(m));
+}
+
+void TstImpressora::abaDasConfiguracoes_data() {
+    QTest::addColumn<QString>("acao"); // Enter saves; Esc asks before leaving unsaved changes
+    QTest::addColumn<bool>("resposta");
+    QTest::addColumn<QStringList>("textos");
+    QTest::addColumn<bool>("gravado");
+    QTest::addColumn<bool>("fecha");
+    QTest::newRow("Enter grava") << "Enter" << true << QStringList{QStringLiteral("Gravação com sucesso!")}
+                                 << true << false;
+    QTest::newRow("Esc com mudança, Não")
+        << "Esc" << false << QStringList{QStringLiteral("Sair sem gravar as alterações?")} << false << false;
+    QTest::newRow("Esc com mudança, Sim")
+        << "Esc" << true << QStringList{QStringLiteral("Sair sem gravar as alterações?")} << false << true;
+}
+
+// The tab "Impressora": its fields reach the config row through its own "Gravar", Enter and Esc act as on the
+// other tabs, and "Testar impressora" prints a test slip with what is on screen.
+void TstImpressora::abaDasConfiguracoes() {
+    QFETCH(QString, acao);
+    QFETCH(bool, resposta);
+    QFETCH(QStringList, textos);
+    QFETCH(bool, gravado);
+    QFETCH(bool, fecha);
+    AmbienteJanela amb;
+    const QString bobina = amb.pasta() + QStringLiteral("/teste.prn");
+    TfrmConfig f(DM->DbvConnection);
+    f.show();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    auto* abas = componente<QTabWidget>(f, QStringLiteral("TabControl1"));
+    abas->setCurrentIndex(2);
+    QCOMPARE(abas->tabText(2), QStringLiteral("Impressora"));
+    auto* destino = componente<QLineEdit>(f, QStringLiteral("edtImpressora"));
+    destino->setText(bobina);
+    componente<QComboBox>(f, QStringLiteral("cbColunas"))->setCurrentIndex(1);
+    componente<QComboBox>(f, QStringLiteral("cbCodepage"))->setCurrentIndex(1);
+    componente<QLineEdit>(f, QStringLiteral("edtCabecalho"))
+        ->setText(QStringLiteral("Empório Ação|Av. Paulista, 1"));
+    componente<QCheckBox>(f, QStringLiteral("ckImpressoraAuto"))->setChecked(true);
+    componente<QCheckBox>(f, QStringLiteral("ckGaveta"))->setChecked(true);
+
+    // The test slip, unsaved settings and all.
+    Mensagem::limpar();
+    componente<QPushButton>(f, QStringLiteral("btnTestarImpressora"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Mensagem::textos(), QStringList{QStringLiteral("Teste enviado à impressora.")},
+                              3000);
+    QFile arquivo(bobina);
+    QVERIFY(arquivo.open(QIODevice::ReadOnly));
+    const Impresso p = lerEscPos(arquivo.readAll());
+    QCOMPARE(p.paginaCodigo, 850);
+    QCOMPARE(p.cortes, 1);
+    QVERIFY(p.texto().contains(QStringLiteral("Empório Ação")));
+    for (const QString& l : p.linhas)
+        QVERIFY2(l.size() <= 32, qPrintable(l));
+
+    Mensagem::limpar();
+    Mensagem::responder(resposta);
+    destino->setFocus();
+    QTest::keyClick(destino, acao == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+    QCOMPARE(Mensagem::textos(), textos);
+    QCOMPARE(!f.isVisible(), fecha);
+    const auto coluna = [](const char* nome) {
+        return AmbienteTeste::valorLocal(
+                   QStringLiteral("select trim(%1) from config").arg(QLatin1String(nome)))
+            .toString();
+    };
+    QCOMPARE(coluna("IMPRESSORA"), gravado ? bobina : QString());
+    QCOMPARE(coluna("IMPRESSORA_COLUNAS"), gravado ? QStringLiteral("32") : QStringLiteral("48"));
+    QCOMPARE(coluna("IMPRESSORA_CODEPAGE"), gravado ? QStringLiteral("850") : QStringLiteral("860"));
+    QCOMPARE(coluna("IMPRESSORA_CABECALHO"),
+             gravado ? QStringLiteral("Empório Ação|Av. Paulista, 1") : QString());
+    QCOMPARE(coluna("IMPRESSORA_AUTO"), gravado ? QStringLiteral("S") : QStringLiteral("N"));
+    QCOMPARE(coluna("GAVETA"), gravado ? QStringLiteral("S") : QStringLiteral("N"));
+    // Saved: nothing left to ask about.
+    if (gravado) {
+        Mensagem::limpar();
+        QTest::keyClick(destino, Qt::Key_Escape);
+        QCOMPARE(Mensagem::textos(), QStringList());
+        QVERIFY(!f.isVisible());
+    }
+    if (f.isVisible()) f.close();
 }
 
 QTEST_MAIN_TELA(TstImpressora, 1024, 768)
