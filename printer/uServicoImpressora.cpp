@@ -1,9 +1,10 @@
 #include "printer/uServicoImpressora.h"
 
+#include "data/uConexao.h"
 #include "data/uLog.h"
 
 ServicoImpressora::ServicoImpressora(Conexao& local, QObject* parent)
-    : QObject(parent), m_store(local), m_fila(new FilaImpressao(this)) {
+    : QObject(parent), m_local(local), m_store(local), m_fila(new FilaImpressao(this)) {
     connect(m_fila, &FilaImpressao::concluido, this, &ServicoImpressora::aoConcluir);
 }
 
@@ -21,28 +22,42 @@ QString ServicoImpressora::textoPedido(Pedido p) {
     return {};
 }
 
-ServicoImpressora::Pedido ServicoImpressora::aposExportar(int venda, int ficha) {
-    // Recorded even without a printer: a reprint later carries the ficha.
-    m_store.gravarUltimoCupom(venda, ficha);
-    const std::optional<ConfigImpressora> c = m_store.ler();
-    if (!c) return Pedido::ErroBanco;
-    if (!c->ativa() || !c->automatico) return Pedido::SemImpressora;
-    std::optional<DadosCupom> d = m_store.lerCupom(venda, *c);
-    if (!d) return Pedido::ErroBanco;
-    d->ficha = ficha;
-    m_fila->enfileirar(c->destino, Cupom::codificar(Cupom::montar(*d, c->colunas), c->pagina()),
-                       QStringLiteral("cupom da venda %1").arg(venda));
-    return Pedido::Enviado;
+void ServicoImpressora::aposExportar(int venda, int ficha) {
+    m_fila->enfileirarMontagem(
+        m_local.servidor(), m_local.banco(),
+        [venda, ficha](Conexao* local) {
+            ImpressoraStore store(*local);
+            // Recorded even without a printer: a reprint later carries the ficha.
+            store.gravarUltimoCupom(venda, ficha);
+            const std::optional<ConfigImpressora> c = store.ler();
+            if (!c) return FilaImpressao::Montagem{{}, {}, textoPedido(Pedido::ErroBanco)};
+            if (!c->ativa() || !c->automatico) return FilaImpressao::Montagem{};
+            std::optional<DadosCupom> d = store.lerCupom(venda, *c);
+            if (!d) return FilaImpressao::Montagem{{}, {}, textoPedido(Pedido::ErroBanco)};
+            d->ficha = ficha;
+            return FilaImpressao::Montagem{
+                c->destino, Cupom::codificar(Cupom::montar(*d, c->colunas), c->pagina()), {}};
+        },
+        QStringLiteral("cupom da venda %1").arg(venda));
 }
 
 ServicoImpressora::Pedido ServicoImpressora::reimprimir() {
     const std::optional<ConfigImpressora> c = m_store.ler();
     if (!c) return Pedido::ErroBanco;
     if (!c->ativa()) return Pedido::SemImpressora;
-    const std::optional<DadosCupom> d = m_store.lerReimpressao(*c);
-    if (!d) return Pedido::SemVenda;
-    m_fila->enfileirar(c->destino, Cupom::codificar(Cupom::montar(*d, c->colunas), c->pagina()),
-                       QStringLiteral("reimpressão da venda %1").arg(d->venda));
+    // Read on the queue's thread, after whatever an export just recorded there.
+    m_fila->enfileirarMontagem(
+        m_local.servidor(), m_local.banco(),
+        [](Conexao* local) {
+            ImpressoraStore store(*local);
+            const std::optional<ConfigImpressora> c = store.ler();
+            if (!c) return FilaImpressao::Montagem{{}, {}, textoPedido(Pedido::ErroBanco)};
+            const std::optional<DadosCupom> d = store.lerReimpressao(*c);
+            if (!d) return FilaImpressao::Montagem{{}, {}, textoPedido(Pedido::SemVenda)};
+            return FilaImpressao::Montagem{
+                c->destino, Cupom::codificar(Cupom::montar(*d, c->colunas), c->pagina()), {}};
+        },
+        QStringLiteral("reimpressão do cupom"));
     return Pedido::Enviado;
 }
 

@@ -19,9 +19,11 @@ class ServicoImpressora : public QObject {
 
     enum class Pedido { Enviado, SemImpressora, SemVenda, ErroBanco };
 
-    // A sale exported with its ficha: recorded for the reprint, printed when the settings say so.
-    Pedido aposExportar(int venda, int ficha);
-    // The last slip again (or the last finished sale, with a note that it is not exported yet).
+    // A sale exported with its ficha: recorded for the reprint, printed when the settings say so. Its reads
+    // and writes run on the queue's thread, with a connection of their own: the caller waits for nothing.
+    void aposExportar(int venda, int ficha);
+    // The last slip again (or the last finished sale, with a note that it is not exported yet), made on the
+    // queue's thread after what an export before it recorded. "Nenhuma venda…" comes through falhou().
     Pedido reimprimir();
     // A cash payment, a supply or a withdrawal: the drawer opens when the settings say so.
     Pedido abrirGaveta();
@@ -44,6 +46,7 @@ class ServicoImpressora : public QObject {
 
   private:
     void aoConcluir(int numero, const QString& descricao, const TransporteImpressora::Resultado& r);
+    Conexao& m_local;
     ImpressoraStore m_store;
     FilaImpressao* m_fila;
 };

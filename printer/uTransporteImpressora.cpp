@@ -148,6 +148,7 @@ Resultado enviar(const QString& destino, const QByteArray& bytes, int prazoMs) {
 }
 
 QString textoFalha(const Resultado& r) {
+    if (r.naoMontado) return r.motivo;
     return QStringLiteral("Impressora não respondeu: ") + r.motivo;
 }
 

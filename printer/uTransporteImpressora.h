@@ -20,7 +20,8 @@ Destino interpretar(const QString& texto);
 
 struct Resultado {
     bool ok = false;
-    QString motivo; // why not, in Portuguese, for the band and the log
+    QString motivo;          // why not, in Portuguese, for the band and the log
+    bool naoMontado = false; // the job could not be made (its data unread): the printer was never asked
 };
 
 // The whole job, or why not, within prazoMs from the call. A network printer is asked for its state first
@@ -28,7 +29,8 @@ struct Resultado {
 // job is sent.
 Resultado enviar(const QString& destino, const QByteArray& bytes, int prazoMs = 2500);
 
-// The text the band shows for a failure: "Impressora não respondeu: <motivo>".
+// The text the band shows for a failure: "Impressora não respondeu: <motivo>", or the motivo alone for a job
+// that could not be made.
 QString textoFalha(const Resultado& r);
 
 } // namespace TransporteImpressora
