@@ -3,6 +3,9 @@
 #include "app/uAplicacao.h"
 #include "data/uConexao.h"
 #include "data/uPlataforma.h"
+#include "printer/uCupom.h"
+#include "printer/uImpressoraStore.h"
+#include "printer/uTransporteImpressora.h"
 #include "report/uRelatorioCaixa.h"
 #include "report/uTextoRelatorio.h"
 #include "ui/uMensagem.h"
@@ -22,7 +25,8 @@ constexpr int saidaFalha = 1; // the report could not be made or written
 constexpr int saidaUso = 2;   // the command line or a value on it is wrong
 
 const char* const ajuda =
-    "uso: relatorio [--caixa N] [--contado VALOR] [--pdf ARQUIVO] [--texto] [--layout a4|80mm]\n"
+    "uso: relatorio [--caixa N] [--contado VALOR] [--pdf ARQUIVO] [--texto] [--impressora] [--layout "
+    "a4|80mm]\n"
     "\n"
     "Relatório de fechamento do caixa fechado por último (ou do caixa N) do banco local.\n"
     "Sem --pdf nem --texto abre a janela do relatório: digite o dinheiro contado na gaveta,\n"
@@ -32,6 +36,7 @@ const char* const ajuda =
     "  --contado VALOR    grava o dinheiro contado na gaveta (por exemplo 1234,56)\n"
     "  --pdf ARQUIVO      grava o relatório em PDF no ARQUIVO e termina, sem janela\n"
     "  --texto            escreve o relatório em texto na saída padrão e termina, sem janela\n"
+    "  --impressora       envia o relatório à impressora de cupom das configurações e termina\n"
     "  --layout L         a4 ou 80mm (padrão: [RELATORIO] Layout do Config.ini)\n"
     "  --captura ARQUIVO  grava uma imagem PNG da janela e termina\n"
     "  --version          mostra a versão e termina\n"
@@ -46,6 +51,7 @@ struct Opcoes {
     bool temContado = false;
     QString pdf;
     bool texto = false;
+    bool impressora = false;
     std::optional<LayoutRelatorio> layout;
     QString captura;
     bool ajuda = false;
@@ -85,6 +91,8 @@ bool lerOpcoes(const QStringList& args, Opcoes* o, QString* erro) {
             }
         } else if (a == QLatin1String("--texto")) {
             o->texto = true;
+        } else if (a == QLatin1String("--impressora")) {
+            o->impressora = true;
         } else if (a == QLatin1String("--layout")) {
             if (!valor(&v)) return false;
             o->layout = lerLayout(v);
@@ -139,7 +147,8 @@ int main(int argc, char** argv) {
         saida << "relatorio " PREVENDA_VERSAO "\n";
         return 0;
     }
-    const bool janela = opcoes.pdf.isEmpty() && !opcoes.texto && opcoes.captura.isEmpty();
+    const bool janela =
+        opcoes.pdf.isEmpty() && !opcoes.texto && !opcoes.impressora && opcoes.captura.isEmpty();
     if (janela && !temTela()) {
         erros << "relatorio: sem tela para a janela do relatório; use --pdf ARQUIVO ou --texto." << Qt::endl;
         return saidaFalha;
@@ -205,6 +214,21 @@ int main(int argc, char** argv) {
 
     int codigo = 0;
     if (opcoes.texto) saida << TextoRelatorio::texto(relatorio) << Qt::flush;
+    if (opcoes.impressora) {
+        // The receipt layout as ESC/POS text, at the slip printer's width and code page.
+        const std::optional<ConfigImpressora> c = ImpressoraStore(local).ler();
+        if (!c)
+            return falhar(QStringLiteral("Não foi possível ler a impressora das configurações."), saidaFalha);
+        if (!c->ativa())
+            return falhar(
+                QStringLiteral("Nenhuma impressora de cupom configurada (Configurações, aba Impressora)."),
+                saidaFalha);
+        const TransporteImpressora::Resultado r = TransporteImpressora::enviar(
+            c->destino,
+            Cupom::codificar(Cupom::montarTexto(TextoRelatorio::texto(relatorio, c->colunas), c->colunas),
+                             c->pagina()));
+        if (!r.ok) codigo = falhar(TransporteImpressora::textoFalha(r), saidaFalha);
+    }
     const QString pdf = opcoes.pdf.isEmpty() ? QString() : QDir::current().absoluteFilePath(opcoes.pdf);
     if (!pdf.isEmpty() && !ImpressaoRelatorio::gravarPdf(relatorio, config.layout, pdf, &erro)) {
         codigo = falhar(erro, saidaFalha);

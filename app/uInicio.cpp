@@ -7,6 +7,7 @@
 #include "data/uErro.h"
 #include "data/uLog.h"
 #include "pix/uPix.h"
+#include "printer/uImpressoraStore.h"
 #include "register/uCaixa.h"
 #include "sale/uCatalogo.h"
 #include "sale/uVendaAtual.h"
@@ -14,6 +15,7 @@
 #include "windows/uAberturaCaixa.h"
 #include "windows/uCancelaItem.h"
 #include "windows/uConfig.h"
+#include "windows/uImagemCupom.h"
 #include "windows/uMSGErro.h"
 #include "windows/uPagamentoPix.h"
 #include "windows/uPrincipal.h"
@@ -151,6 +153,37 @@ int gerarCapturas(TfrmPrincipal& w, const QString& pasta) {
         }
         config->hide();
         delete config;
+    }
+
+    {
+        // The slip as the printer would give it, on an example sale with the shop's own header when it has
+        // one.
+        const ConfigImpressora impressora =
+            ImpressoraStore(DM->DbvConnection).ler().value_or(ConfigImpressora{});
+        DadosCupom d;
+        d.cabecalho = impressora.cabecalho.isEmpty() ? QStringList{QStringLiteral("MERCEARIA EXEMPLO"),
+                                                                   QStringLiteral("Rua das Laranjeiras, 100"),
+                                                                   QStringLiteral("São Paulo - SP")}
+                                                     : impressora.cabecalho;
+        d.terminal = QStringLiteral("01");
+        d.turno = 7;
+        d.operador = QStringLiteral("12 - Maria");
+        d.quando = QDateTime(QDate(2024, 3, 25), QTime(18, 30, 5));
+        const auto moeda = [](const char* t) { return Moeda::converte(QString::fromLatin1(t)); };
+        d.itens = {{QStringLiteral("123"), QStringLiteral("Café Torrado e Moído 500g"), moeda("2"),
+                    moeda("12.90"), moeda("25.80")},
+                   {QStringLiteral("7891234567895"), QStringLiteral("Pão Francês"), moeda("0.755"),
+                    moeda("14.99"), moeda("11.32")}};
+        d.subtotal = moeda("37.12");
+        d.pagamentos = {{QStringLiteral("Dinheiro"), moeda("50.00")}};
+        d.troco = moeda("12.88");
+        d.venda = 1042;
+        d.ficha = 358;
+        const QString arquivo = QDir(pasta).filePath(QStringLiteral("captura-cupom.png"));
+        const bool gravou =
+            desenharCupom(Cupom::montar(d, impressora.colunas), impressora.colunas).save(arquivo);
+        saida << (gravou ? "gravado " : "falhou ") << arquivo << Qt::endl;
+        ok &= gravou;
     }
 
     for (const QString& t : Mensagem::textos())

@@ -10,5 +10,6 @@ constexpr int Esc = 27;
 constexpr int Baixo = 40;
 constexpr int F1 = 112;
 constexpr int F2 = 113;
+constexpr int F9 = 120;
 constexpr int F12 = 123;
 } // namespace Teclado

@@ -211,5 +211,24 @@ begin
     exception E_AUDITORIA_SO_ACRESCENTA;
 end^
 set term ; ^
+/* The slip printer and the cash drawer. IMPRESSORA empty: no printer.
+   IMPRESSORA_ULTIMA_VENDA and _FICHA: the sale whose slip a reprint gives,
+   with the ficha its export got. */
+alter table config add IMPRESSORA varchar(255) default '';
+alter table config add IMPRESSORA_COLUNAS integer default 48;
+alter table config add IMPRESSORA_CODEPAGE integer default 860;
+alter table config add IMPRESSORA_CABECALHO varchar(1000) default '';
+alter table config add IMPRESSORA_AUTO char(1) default 'N';
+alter table config add GAVETA char(1) default 'N';
+alter table config add IMPRESSORA_ULTIMA_VENDA integer;
+alter table config add IMPRESSORA_ULTIMA_FICHA integer;
+
+commit;
+
+update config set IMPRESSORA = '', IMPRESSORA_COLUNAS = 48, IMPRESSORA_CODEPAGE = 860,
+                  IMPRESSORA_CABECALHO = '', IMPRESSORA_AUTO = 'N', GAVETA = 'N';
+
+/* R reprints the last slip. */
+update teclas set FUNCAOTECLA = '150' where NOME = 'R';
 
 commit;

@@ -118,9 +118,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6sql6-ibase (>= ${Qt6_VERSION}), qt6-qpa-plugins (>= ${Qt6_VERSION}), libqt6svg6 (>= ${Qt6_VERSION}), \
 firebird3.0-server (>= 3.0), firebird3.0-utils (>= 3.0), passwd, fonts-roboto, fonts-comic-neue, fonts-dejavu-core")
-# Brazilian Portuguese texts of Qt's own dialogs; a virtual display for a machine without a screen.
+# Brazilian Portuguese texts of Qt's own dialogs; a virtual display for a machine without a screen; lp for a slip
+# printer set as a print-service queue (cups:NAME).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xvfb")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xvfb, cups-client")
 include(CPack)
 
 # The package test makes the package from this build folder.

@@ -94,6 +94,7 @@ class RelatorioStore {
     ResultadoRelatorio gerar(std::optional<int> idCaixa, int finalizadoraDinheiro);
     // Stores the counted cash of a shift; a new count replaces the earlier one.
     bool gravarContagem(int idCaixa, Moeda valor, const QDateTime& quando, QString* erro = nullptr);
+    Conexao& conexao() const { return m_local; }
 
   private:
     bool lerVendas(RelatorioCaixa& r);

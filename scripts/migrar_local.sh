@@ -71,6 +71,31 @@ SQL
             echo "alter table config add $coluna;"
             echo "commit;"
             echo "update config set $nome = '';"
+# The slip printer's columns of config, each added where it is missing and set to its default (no printer).
+impressora_colunas=(
+    "IMPRESSORA varchar(255) default ''|''"
+    "IMPRESSORA_COLUNAS integer default 48|48"
+    "IMPRESSORA_CODEPAGE integer default 860|860"
+    "IMPRESSORA_CABECALHO varchar(1000) default ''|''"
+    "IMPRESSORA_AUTO char(1) default 'N'|'N'"
+    "GAVETA char(1) default 'N'|'N'"
+    "IMPRESSORA_ULTIMA_VENDA integer|"
+    "IMPRESSORA_ULTIMA_FICHA integer|"
+)
+for linha in "${impressora_colunas[@]}"; do
+    definicao=${linha%%|*}
+    padrao=${linha#*|}
+    coluna=${definicao%% *}
+    existe=$(valor <<SQL
+select count(*) from rdb\$relation_fields where rdb\$relation_name = 'CONFIG' and rdb\$field_name = '$coluna';
+SQL
+)
+    if [[ $existe == 0 ]]; then
+        msg "config ganha a coluna $coluna"
+        {
+            echo "alter table config add $definicao;"
+            echo "commit;"
+            [[ -n $padrao ]] && echo "update config set $coluna = $padrao where $coluna is null;"
             echo "commit;"
         } | isql >/dev/null
     fi
@@ -130,4 +155,19 @@ as begin exception E_AUDITORIA_SO_ACRESCENTA; end^
 set term ; ^
 commit;
 SQL
+
+# Key R reprints the last slip (function 150), only while R runs nothing and no key runs 150.
+reimprimir_livre=$(valor <<'SQL'
+select count(*) from teclas where NOME = 'R' and (FUNCAOTECLA is null or trim(FUNCAOTECLA) = '')
+  and not exists(select 1 from teclas t where trim(t.FUNCAOTECLA) = '150');
+SQL
+)
+if [[ $reimprimir_livre == 1 ]]; then
+    msg "a tecla R passa a reimprimir o último cupom (função 150)"
+    {
+        echo "update teclas set FUNCAOTECLA = '150' where NOME = 'R'"
+        echo "  and (FUNCAOTECLA is null or trim(FUNCAOTECLA) = '')"
+        echo "  and not exists(select 1 from teclas t where trim(t.FUNCAOTECLA) = '150');"
+        echo "commit;"
+    } | isql >/dev/null
 fi

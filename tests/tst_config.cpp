@@ -90,7 +90,8 @@ namespace {
 
 const char* const caixas[] = {"cbAberturaCaixa", "cbCancelaItem",  "cbCancelaCupom",    "cbFechaCaixa",
                               "cbFundodeCaixa",  "cbPesquisaProd", "cbConsultaProd",    "cbConfig",
-                              "cbExportaVenda",  "cbSangria",      "cbVendasPendentes", "cbMenu"};
+                              "cbExportaVenda",  "cbSangria",      "cbVendasPendentes", "cbMenu",
+                              "cbReimprimir"};
 
 QComboBox* caixa(TfrmConfig& f, const QString& nome) {
     return componente<QComboBox>(f, nome);
@@ -274,11 +275,12 @@ void TstConfig::janela() {
     QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(ui(f).lbTitulo->text(), QStringLiteral("Configurações"));
     QCOMPARE(ui(f).lbTitulo->font().pointSize(), 30);
-    QCOMPARE(ui(f).TabControl1->count(), 4);
+    QCOMPARE(ui(f).TabControl1->count(), 5);
     QCOMPARE(ui(f).TabControl1->tabText(0), QStringLiteral("Configurações de Teclas"));
     QCOMPARE(ui(f).TabControl1->tabText(1), QStringLiteral("Outros"));
-    QCOMPARE(ui(f).TabControl1->tabText(2), QStringLiteral("PIX"));
-    QCOMPARE(ui(f).TabControl1->tabText(3), QStringLiteral("Supervisores"));
+    QCOMPARE(ui(f).TabControl1->tabText(2), QStringLiteral("Impressora"));
+    QCOMPARE(ui(f).TabControl1->tabText(3), QStringLiteral("PIX"));
+    QCOMPARE(ui(f).TabControl1->tabText(4), QStringLiteral("Supervisores"));
     QVERIFY(ui(f).TabControl1->tabBar()->isVisible());
     QCOMPARE(ui(f).TabControl1->currentWidget(), ui(f).TabOutros);
 
@@ -388,6 +390,9 @@ void TstConfig::caixaDeCadaFuncao_data() {
     QTest::newRow("Menu") << "cbMenu"
                           << "Menu"
                           << "100" << 1 << 5;
+    QTest::newRow("Reimprimir Cupom") << "cbReimprimir"
+                                      << "Reimprimir Cupom"
+                                      << "150" << 0 << 6;
 }
 
 // Each box loads and saves its own function code, and only that one.

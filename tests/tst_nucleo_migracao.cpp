@@ -1,6 +1,7 @@
 #include "data/uConexao.h"
 #include "data/uMoeda.h"
 #include "data/uSql.h"
+#include "printer/uImpressoraStore.h"
 #include "tests/support/AmbienteTeste.h"
 
 #include <QFile>
@@ -16,6 +17,8 @@ class TstNucleoMigracao : public QObject {
     void teclaDoMenu();
     void colunasDoPix();
     void supervisoresEAuditoria();
+    void colunasDaImpressora_data();
+    void colunasDaImpressora();
 };
 
 namespace {
@@ -297,6 +300,71 @@ void TstNucleoMigracao::supervisoresEAuditoria() {
              1);
     QCOMPARE(AmbienteTeste::valor(c, QStringLiteral("select count(*) from SUPERVISOR")).toInt(), 1);
     QCOMPARE(AmbienteTeste::valor(c, QStringLiteral("select FALHAS from SUPERVISOR_BLOQUEIO")).toInt(), 2);
+    c.desconectar();
+}
+
+void TstNucleoMigracao::colunasDaImpressora_data() {
+    QTest::addColumn<QString>("teclaR"); // R's function before the migration
+    QTest::addColumn<QString>("depois");
+    QTest::newRow("R livre") << ""
+                             << "150";
+    // A choice made in the settings window stays.
+    QTest::newRow("R com outra função") << "333"
+                                        << "333";
+}
+
+// A database made before the slip printer gets its columns with no printer set, and R reprints when it was
+// free.
+void TstNucleoMigracao::colunasDaImpressora() {
+    QFETCH(QString, teclaR);
+    QFETCH(QString, depois);
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    const QString fonte = QStringLiteral(PREVENDA_FONTE);
+    QFile atual(fonte + QStringLiteral("/db/local.sql"));
+    QVERIFY(atual.open(QIODevice::ReadOnly));
+    QByteArray esquema = atual.readAll();
+    const qsizetype corte = esquema.indexOf("/* The slip printer");
+    QVERIFY(corte > 0);
+    esquema.truncate(corte);
+    const QString antigo = amb.pasta() + QStringLiteral("/local_sem_impressora.sql");
+    {
+        QFile f(antigo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(esquema), esquema.size());
+    }
+    const QString arquivo = amb.banco(QStringLiteral("antigo.fdb"));
+    QString saida;
+    QVERIFY2(
+        rodar({fonte + QStringLiteral("/scripts/criar_banco.sh"), arquivo, QStringLiteral("UTF8"), antigo},
+              &saida),
+        qPrintable(saida));
+    Conexao c(QStringLiteral("migracao"));
+    c.definir(QStringLiteral("localhost"), arquivo);
+    AmbienteTeste::executar(
+        c, QStringLiteral("update teclas set FUNCAOTECLA = '%1' where NOME = 'R'").arg(teclaR));
+    c.desconectar();
+    for (int vez = 0; vez < 2; ++vez) {
+        QVERIFY2(rodar({fonte + QStringLiteral("/scripts/migrar_local.sh"),
+                        QStringLiteral("localhost:") + arquivo},
+                       &saida),
+                 qPrintable(saida));
+        QCOMPARE(saida.contains(QStringLiteral("coluna IMPRESSORA_CODEPAGE")), vez == 0);
+        QCOMPARE(saida.contains(QStringLiteral("tecla R")), vez == 0 && depois == QLatin1String("150"));
+    }
+    const std::optional<ConfigImpressora> lida = ImpressoraStore(c).ler();
+    QVERIFY(lida);
+    QVERIFY(!lida->ativa());
+    QCOMPARE(lida->colunas, 48);
+    QCOMPARE(lida->codepage, 860);
+    QVERIFY(!lida->automatico);
+    QVERIFY(!lida->gaveta);
+    QCOMPARE(AmbienteTeste::valor(c, QStringLiteral("select trim(GAVETA) from config")).toString(),
+             QStringLiteral("N"));
+    QCOMPARE(AmbienteTeste::valor(c, QStringLiteral("select IMPRESSORA_COLUNAS from config")).toInt(), 48);
+    QCOMPARE(AmbienteTeste::valor(c, QStringLiteral("select trim(FUNCAOTECLA) from teclas where NOME = 'R'"))
+                 .toString(),
+             depois);
     c.desconectar();
 }
 

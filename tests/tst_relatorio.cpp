@@ -7,6 +7,7 @@
 #include "report/uRelatorioCaixa.h"
 #include "report/uTextoRelatorio.h"
 #include "tests/support/AmbienteJanela.h"
+#include "tests/support/ImpressoraTeste.h"
 #include "ui/uMensagem.h"
 #include "windows/uRelatorio.h"
 
@@ -349,6 +350,10 @@ void TstRelatorio::linhaDeComando_data() {
         << "relatorio: Valor contado inválido: \"cem reais\".";
     QTest::newRow("numero de caixa que nao e numero") << "turno" << QStringList{"--caixa", "um", "--texto"}
                                                       << 2 << "relatorio: Número de caixa inválido: \"um\".";
+    QTest::newRow("impressora de cupom") << "impressora" << QStringList{"--impressora"} << 0 << "";
+    QTest::newRow("sem impressora de cupom")
+        << "turno" << QStringList{"--impressora"} << 1
+        << "relatorio: Nenhuma impressora de cupom configurada (Configurações, aba Impressora).";
     QTest::newRow("opcao desconhecida")
         << "turno" << QStringList{"--imprimir"} << 2 << "relatorio: Opção desconhecida: --imprimir.";
 }
@@ -359,7 +364,11 @@ void TstRelatorio::linhaDeComando() {
     QFETCH(int, codigo);
     QFETCH(QString, mensagem);
     AmbienteJanela amb;
-    const int caixa = caso == "turno" ? montarTurno() : 0;
+    const int caixa = caso == "turno" || caso == "impressora" ? montarTurno() : 0;
+    const QString bobina = QDir(amb.pasta()).filePath("bobina.prn");
+    if (caso == "impressora")
+        AmbienteTeste::executarLocal(
+            QStringLiteral("update config set IMPRESSORA = %1").arg(Sql::texto(bobina)));
     const QString pdf = QDir(amb.pasta()).filePath("saida.pdf");
     args.replaceInStrings("saida.pdf", pdf);
     args.replaceInStrings("CAIXA", QString::number(caixa));
@@ -378,7 +387,17 @@ void TstRelatorio::linhaDeComando() {
     auto esperado = totaisDoTurno;
     esperado.append(contou ? qMakePair(QString("Sobra"), QString("R$ 1,93"))
                            : qMakePair(QString("Contado na gaveta"), QString("não informado")));
-    const QString texto = args.contains("--texto") ? s.saida : textoPdf(pdf);
+    QString texto = args.contains("--texto") ? s.saida : textoPdf(pdf);
+    if (caso == "impressora") {
+        QFile f(bobina);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const Impresso p = lerEscPos(f.readAll());
+        QVERIFY2(p.desconhecidos.isEmpty(), qPrintable(p.desconhecidos.join(' ')));
+        QCOMPARE(p.cortes, 1);
+        for (const QString& l : p.linhas)
+            QVERIFY2(l.size() <= 48, qPrintable(l));
+        texto = p.texto();
+    }
     QVERIFY2(faltando(texto, esperado).isEmpty(),
              qPrintable(faltando(texto, esperado).join("; ") + "\n" + texto));
     QCOMPARE(AmbienteTeste::valorLocal("select count(*) from contagemcaixa").toInt(), contou ? 1 : 0);

@@ -5,6 +5,7 @@
 #include "ui/uEspera.h"
 #include "ui/uMensagem.h"
 #include "ui_uConfig.h"
+#include "windows/uConfigImpressora.h"
 #include "windows/uConfigPix.h"
 #include "windows/uConfigSupervisores.h"
 #include "windows/uFuncoes.h"
@@ -75,6 +76,9 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
     ui->cbPesoPreco->setCurrentIndex(-1);
     ui->edtNumeroCaixa->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ui->edtNumeroCaixa));
+    m_abaImpressora = new TfrmConfigImpressora(local, ui->TabControl1);
+    ui->TabControl1->addTab(m_abaImpressora, QStringLiteral("Impressora"));
+    connect(m_abaImpressora, &TfrmConfigImpressora::sairPedido, this, [this] { sair(); });
     m_abaPix = new TfrmConfigPix(local, ui->TabControl1);
     ui->TabControl1->addTab(m_abaPix, QStringLiteral("PIX"));
     connect(m_abaPix, &TfrmConfigPix::sairPedido, this, [this] { sair(); });
@@ -131,6 +135,7 @@ void TfrmConfig::keyPressEvent(QKeyEvent* evento) {
 }
 
 QPushButton* TfrmConfig::botaoGravarDaAba() const {
+    if (ui->TabControl1->currentWidget() == m_abaImpressora) return m_abaImpressora->botaoGravar();
     if (ui->TabControl1->currentWidget() == m_abaPix) return m_abaPix->botaoGravar();
     if (ui->TabControl1->currentWidget() == m_supervisores) return m_supervisores->botaoGravar();
     return ui->TabControl1->currentWidget() == ui->TabTeclas ? ui->Button1 : ui->Button3;
@@ -227,7 +232,8 @@ bool TfrmConfig::alterado() const {
     const Valores& g = m_gravado;
     return a.teclas != g.teclas || a.ip != g.ip || a.caminho != g.caminho || a.numero != g.numero ||
            a.menu != g.menu || a.obriga != g.obriga || a.tamanho != g.tamanho || a.modo != g.modo ||
-           m_abaPix->alterado() || (m_supervisores && m_supervisores->alterado());
+           m_abaPix->alterado() || (m_supervisores && m_supervisores->alterado()) ||
+           (m_abaImpressora && m_abaImpressora->alterado());
 }
 
 bool TfrmConfig::teclasSemRepeticao() {

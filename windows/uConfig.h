@@ -10,6 +10,7 @@
 
 class QComboBox;
 class TfrmConfigPix;
+class TfrmConfigImpressora;
 class QPushButton;
 class QKeyEvent;
 
@@ -111,6 +112,8 @@ class TfrmConfig : public QDialog {
     TfrmConfigPix* m_abaPix = nullptr;
     // The "Supervisores" tab.
     TfrmConfigSupervisores* m_supervisores = nullptr;
+    // The "Impressora" tab, a form of its own.
+    TfrmConfigImpressora* m_abaImpressora = nullptr;
     // The values under test, taken when it started: typing during the test cannot change them.
     QString m_ipTestado, m_caminhoTestado;
     bool m_esperando = false;

@@ -21,6 +21,7 @@ enum class Acao {
     Configuracao,
     VendasPendentes,
     MenuLateral,
+    Reimprimir,
 };
 
 struct Funcao {
@@ -46,6 +47,8 @@ inline constexpr Funcao tabela[] = {
     {300, "Consulta Codigo", "cbConsultaProd", "btnConsCod", Acao::ConsultaCodigo},
     {890, "Vendas Pendentes", "cbVendasPendentes", "btnVendasPendentes", Acao::VendasPendentes},
     {100, "Menu", "cbMenu", nullptr, Acao::MenuLateral},
+    // The side menu is full: the reprint is reached by its key or its code.
+    {150, "Reimprimir", "cbReimprimir", nullptr, Acao::Reimprimir},
     {119, "Sub-Total", nullptr, "btnSubTotal", Acao::SubTotal},
     {1111, "Consulta Preço", nullptr, "btnConsPreco", Acao::ConsultaPreco},
 };

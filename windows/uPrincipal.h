@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/uDataset.h"
+#include "export/uExportacaoAssincrona.h"
 #include "register/uCaixa.h"
 #include "sale/uCatalogo.h"
 #include "sale/uEntradaVenda.h"
@@ -12,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class ExportacaoAssincrona;
+class ServicoImpressora;
 class QLabel;
 class QLineEdit;
 class QTableView;
@@ -36,6 +37,7 @@ class TfrmPrincipal;
 //   uPrincipalCaixa.cpp     opening, supply/withdrawal and closing of the register
 //   uPrincipalExporta.cpp   exporting the last sale to Telvo, and the list of sales waiting for it
 //   uPrincipalConfig.cpp    opening the settings window
+//   uPrincipalImpressao.cpp the slip printer: slips after exports, the reprint, the drawer
 class TfrmPrincipal : public QWidget {
     Q_OBJECT
   public:
@@ -139,6 +141,14 @@ class TfrmPrincipal : public QWidget {
     // Leaving the program, after its question and the supervisor when one is needed.
     void sairDoSistema();
 
+    // --- slip printer (uPrincipalImpressao.cpp)
+    // Made at the first use, a child of the window.
+    ServicoImpressora& impressora();
+    // Function code 150: the last slip again.
+    void reimprimeCupom();
+    // A cash payment, a supply or a withdrawal.
+    void abreGaveta();
+
   protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
@@ -156,6 +166,8 @@ class TfrmPrincipal : public QWidget {
     bool m_menuVisivel = false;
     int m_idVendaExportar = 0;
     ExportacaoAssincrona* m_exportacao = nullptr;
+    ServicoImpressora* m_impressora = nullptr;
+    void aoConcluirExportacao(const ExportacaoAssincrona::Conclusao& c);
     // A scale label cut by verificaCodigoBalanca: the code to look up and the price it carries ("0": none).
     QString codigoBalanca;
     QString valorBalanca;
@@ -206,6 +218,7 @@ class TfrmPrincipal : public QWidget {
     void limparFormaPagamento();
     // The chosen tender is the PIX one: its QR code for this amount until the operator says it is paid.
     // True when the payment may be recorded (another tender, or "Pago").
+    bool formaEscolhidaPix() const;
     bool confirmarPix(Moeda valor);
     std::function<void(const QString&, Moeda)> m_imprimirPix;
     // uPrincipalFinaliza.cpp

@@ -32,7 +32,7 @@ void TfrmPrincipal::acessasuprimentos(int aCod) {
     if (!trilha) return;
     auto suprimento = std::make_unique<TfrmSuprimento>(tipo, m_caixa->id(), this);
     suprimento->definirTrilha(*trilha);
-    suprimento->exec();
+    if (suprimento->exec() == QDialog::Accepted) abreGaveta();
 }
 
 void TfrmPrincipal::fechamentoDoCaixa() {

@@ -13,7 +13,10 @@
 #include <memory>
 
 ExportacaoAssincrona& TfrmPrincipal::exportacao() {
-    if (!m_exportacao) m_exportacao = new ExportacaoAssincrona(this);
+    if (!m_exportacao) {
+        m_exportacao = new ExportacaoAssincrona(this);
+        connect(m_exportacao, &ExportacaoAssincrona::concluida, this, &TfrmPrincipal::aoConcluirExportacao);
+    }
     return *m_exportacao;
 }
 

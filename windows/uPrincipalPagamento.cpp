@@ -194,7 +194,14 @@ void TfrmPrincipal::edtValorPagKeyDown(int& key, QString& keyChar, Qt::KeyboardM
         return;
     }
 
-    switch (m_venda->registrarPagamento(valor)) {
+    // Cash is what gives change, but PIX gives none either and has no notes to put away: the drawer opens
+    // once a cash payment is stored.
+    const bool dinheiro = !m_venda->formaEscolhida()->cartao && !formaEscolhidaPix();
+    const VendaAtual::ResultadoPagamento resultado = m_venda->registrarPagamento(valor);
+    if (dinheiro && (resultado == VendaAtual::ResultadoPagamento::Cobriu ||
+                     resultado == VendaAtual::ResultadoPagamento::Parcial))
+        abreGaveta();
+    switch (resultado) {
     case VendaAtual::ResultadoPagamento::NaoGravado:
         // Nothing moves on for a payment that is not stored: the amounts stay as they were.
         Mensagem::informa(
@@ -230,12 +237,17 @@ void TfrmPrincipal::edtValorPagKeyDown(int& key, QString& keyChar, Qt::KeyboardM
     ui->edtCodFormaPagament->setFocus();
 }
 
-bool TfrmPrincipal::confirmarPix(Moeda valor) {
+bool TfrmPrincipal::formaEscolhidaPix() const {
     // Read at each payment: a change saved in the settings counts at once.
     const std::optional<ConfigPix> config = PixStore(DM->DbvConnection).ler();
-    if (!config || !m_venda->formaEscolhida() ||
-        config->codigoFinalizadora() != m_venda->formaEscolhida()->codigo)
-        return true;
+    return config && m_venda->formaEscolhida() &&
+           config->codigoFinalizadora() == m_venda->formaEscolhida()->codigo;
+}
+
+bool TfrmPrincipal::confirmarPix(Moeda valor) {
+    if (!formaEscolhidaPix()) return true;
+    const std::optional<ConfigPix> config = PixStore(DM->DbvConnection).ler();
+    if (!config) return true;
     // The code carries the amount to the customer's bank: change would have to come back by another way.
     if (valor > m_venda->faltaPagar()) {
         Mensagem::informa(

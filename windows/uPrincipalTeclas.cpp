@@ -34,6 +34,7 @@ bool precisaBancoLocal(Funcoes::Acao acao) {
     case Funcoes::Acao::ExportaVenda:
     case Funcoes::Acao::Configuracao:
     case Funcoes::Acao::VendasPendentes:
+    case Funcoes::Acao::Reimprimir:
         break;
     }
     return true;
@@ -226,6 +227,9 @@ void TfrmPrincipal::funcaoSistema(const QString& codigo) {
             break;
         case Funcoes::Acao::MenuLateral:
             alternarMenu();
+            break;
+        case Funcoes::Acao::Reimprimir:
+            reimprimeCupom();
             break;
         }
     }

@@ -1,6 +1,9 @@
 #include "windows/uRelatorio.h"
 
 #include "data/uPlataforma.h"
+#include "printer/uCupom.h"
+#include "printer/uFilaImpressao.h"
+#include "printer/uImpressoraStore.h"
 #include "report/uTextoRelatorio.h"
 #include "ui/uMensagem.h"
 #include "ui/uTeclado.h"
@@ -406,12 +409,43 @@ bool TfrmRelatorio::imprimirRelatorio() {
     return true;
 }
 
+bool TfrmRelatorio::imprimirNaImpressoraDeCupom() {
+    const std::optional<ConfigImpressora> c = ImpressoraStore(m_store.conexao()).ler();
+    if (!c || !c->ativa()) {
+        Mensagem::informa(
+            QStringLiteral("Nenhuma impressora de cupom configurada (Configurações, aba Impressora)."),
+            Mensagem::Tipo::Aviso);
+        return false;
+    }
+    if (!m_fila) {
+        m_fila = new FilaImpressao(this);
+        connect(m_fila, &FilaImpressao::concluido, this,
+                [this](int, const QString&, const TransporteImpressora::Resultado& r) {
+                    ui->lbSituacao->setText(r.ok ? QStringLiteral("Enviado à impressora de cupom")
+                                                 : TransporteImpressora::textoFalha(r));
+                });
+    }
+    ui->lbSituacao->setText(QStringLiteral("Imprimindo na impressora de cupom…"));
+    m_fila->enfileirar(
+        c->destino,
+        Cupom::codificar(Cupom::montarTexto(TextoRelatorio::texto(m_relatorio, c->colunas), c->colunas),
+                         c->pagina()),
+        QStringLiteral("relatório do caixa %1").arg(m_relatorio.caixa.id));
+    return true;
+}
+
 void TfrmRelatorio::rolar(int paginas) {
     QScrollBar* barra = ui->txtRelatorio->verticalScrollBar();
     barra->setValue(barra->value() + paginas * barra->pageStep());
 }
 
 void TfrmRelatorio::FormKeyDown(int& key, QString& keyChar, Qt::KeyboardModifiers) {
+    if (key == Teclado::F9) {
+        key = 0;
+        keyChar.clear();
+        imprimirNaImpressoraDeCupom();
+        return;
+    }
     if (key != Teclado::Esc) return;
     key = 0;
     keyChar.clear();

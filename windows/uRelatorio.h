@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 
+class FilaImpressao;
 class QPrinter;
 
 namespace Ui {
@@ -47,6 +48,9 @@ class TfrmRelatorio : public QDialog {
     void edtContadoChange();
     // Enter: stores a typed count, saves the PDF again and prints. False when nothing was printed.
     bool imprimirRelatorio();
+    // F9: the receipt layout to the slip printer of the settings, off this thread; the answer comes in the
+    // status line. False when nothing was sent (no printer set).
+    bool imprimirNaImpressoraDeCupom();
 
   protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
@@ -69,4 +73,5 @@ class TfrmRelatorio : public QDialog {
     QString m_arquivoSalvo;
     bool m_salvouAoMostrar = false;
     QSize m_tamanhoDesenhado;
+    FilaImpressao* m_fila = nullptr;
 };
