@@ -4,6 +4,7 @@
 #include "data/uSql.h"
 #include "pix/uPix.h"
 #include "tests/support/AmbienteJanela.h"
+#include "tests/support/ImpressoraTeste.h"
 #include "tests/support/Janelas.h"
 #include "tests/support/Modal.h"
 #include "tests/support/Recorte.h"
@@ -44,6 +45,7 @@ class TstPix : public QObject {
     void pagoGravaUmPagamento_data();
     void pagoGravaUmPagamento();
     void escNaoGrava();
+    void imprimeNaImpressoraSemAbrirGaveta();
     void txidDoSegundoPagamento();
     void vendaPagaNoPixExporta();
     void semJanelaForaDoPix_data();
@@ -367,6 +369,37 @@ void TstPix::pagoGravaUmPagamento() {
         Pix::montarPayload({cpf, QStringLiteral("MERCADO EXEMPLO"), QStringLiteral("SAO PAULO"),
                             QStringLiteral("CX01V%1P1").arg(b.venda), Moeda::converte(valor)});
     QCOMPARE(visto.payload, esperado.payload);
+}
+
+// With a slip printer set, "I" prints the very code on screen with its amount; a PIX payment, which gives no
+// change, leaves the drawer shut even with the drawer on.
+void TstPix::imprimeNaImpressoraSemAbrirGaveta() {
+    ImpressoraRede impressora;
+    Balcao b;
+    configurarPix(QStringLiteral("fulano@loja.com.br"));
+    AmbienteTeste::executarLocal(QStringLiteral("update config set IMPRESSORA = ") +
+                                 Sql::texto(impressora.destino()) + QStringLiteral(", GAVETA = 'S'"));
+    VistoNaJanela visto;
+    NaJanela<TfrmPagamentoPix> passos([&](TfrmPagamentoPix* d) {
+        visto = ver(d);
+        QTest::keyClick(d, Qt::Key_I);
+        QVERIFY(d->isVisible());
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    b.pagar(QStringLiteral("4"), QStringLiteral("10"));
+    QVERIFY(passos.abriu());
+    QVERIFY(visto.imprimirVisivel);
+    QCOMPARE(b.pagamentos(), QStringList{QStringLiteral("4|10.00|10.00")});
+    QVERIFY(impressora.esperarTrabalhos(1));
+    // Nothing else comes: no drawer job after the payment.
+    QTest::qWait(300);
+    const QVector<QByteArray> trabalhos = impressora.trabalhos();
+    QCOMPARE(trabalhos.size(), 1);
+    const Impresso papel = lerEscPos(trabalhos.first());
+    QCOMPARE(papel.qrs, QVector<QByteArray>{visto.payload.toUtf8()});
+    QVERIFY2(papel.grandes.contains(QStringLiteral("R$ 10,00")), qPrintable(papel.texto()));
+    QCOMPARE(papel.gavetas, 0);
+    QCOMPARE(papel.desconhecidos, QStringList());
 }
 
 // Esc records nothing and leaves the amount chosen for another try; a second try is the same payment.

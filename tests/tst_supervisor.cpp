@@ -4,6 +4,7 @@
 #include "supervisor/uAutorizacao.h"
 #include "supervisor/uSupervisor.h"
 #include "tests/support/AmbienteJanela.h"
+#include "tests/support/ImpressoraTeste.h"
 #include "tests/support/Modal.h"
 #include "tests/support/UiPrincipal.h"
 #include "tests/support/Valores.h"
@@ -172,6 +173,9 @@ void disparar(TfrmPrincipal& w, AcaoGuardada a) {
     case AcaoGuardada::AbrirConfiguracao:
         w.acessaConfig();
         return;
+    case AcaoGuardada::Reimpressao:
+        w.reimprimeCupom();
+        return;
     default:
         return;
     }
@@ -214,9 +218,9 @@ void TstSupervisor::cleanup() {
 void TstSupervisor::acoesGuardadas_data() {
     QTest::addColumn<int>("acao");
     QTest::addColumn<QString>("caso");
-    for (AcaoGuardada a :
-         {AcaoGuardada::CancelarItem, AcaoGuardada::CancelarVenda, AcaoGuardada::Sangria,
-          AcaoGuardada::Suprimento, AcaoGuardada::FecharCaixa, AcaoGuardada::AbrirConfiguracao})
+    for (AcaoGuardada a : {AcaoGuardada::CancelarItem, AcaoGuardada::CancelarVenda, AcaoGuardada::Sangria,
+                           AcaoGuardada::Suprimento, AcaoGuardada::FecharCaixa,
+                           AcaoGuardada::AbrirConfiguracao, AcaoGuardada::Reimpressao})
         for (const char* caso : {"sem supervisor", "PIN certo", "PIN errado", "Esc", "bloqueado"})
             QTest::addRow("%s, %s", qPrintable(Acoes::codigo(a)), caso)
                 << int(a) << QString::fromLatin1(caso);
@@ -234,6 +238,14 @@ void TstSupervisor::acoesGuardadas() {
     } else {
         idCaixa = AmbienteTeste::abrirCaixa();
         w.verificaStatusCaixa();
+    }
+    // A reprint needs a printer and a finished sale to print.
+    std::unique_ptr<ImpressoraRede> impressora;
+    if (a == AcaoGuardada::Reimpressao) {
+        impressora = std::make_unique<ImpressoraRede>();
+        VendaPronta::venderFinalizada(QStringLiteral("9,99"), {{"141", "1", "9.99"}});
+        AmbienteTeste::executarLocal(QStringLiteral("update config set IMPRESSORA = ") +
+                                     Sql::texto(impressora->destino()));
     }
     if (caso != QLatin1String("sem supervisor")) cadastrarSupervisor();
     if (caso == QLatin1String("bloqueado"))
@@ -270,7 +282,16 @@ void TstSupervisor::acoesGuardadas() {
     if (caso == QLatin1String("PIN certo")) esperado << codigo + "|77|A|" + valor;
     if (caso == QLatin1String("PIN errado")) esperado << codigo + "|77|R|null";
     QCOMPARE(trilha(), esperado);
-    if (a != AcaoGuardada::AbrirConfiguracao) QCOMPARE(efeito(a, idCaixa).isEmpty(), !feito);
+    if (a == AcaoGuardada::Reimpressao) {
+        if (feito) {
+            QVERIFY(impressora->esperarTrabalhos(1));
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(impressora->trabalhos().size(), 0);
+        }
+    } else if (a != AcaoGuardada::AbrirConfiguracao) {
+        QCOMPARE(efeito(a, idCaixa).isEmpty(), !feito);
+    }
     if (passos) QCOMPARE(janelaDaAcao, feito);
     if (caso == QLatin1String("PIN certo")) QCOMPARE(vistos.value(0), QStringLiteral("ANA SUPERVISORA"));
     if (caso == QLatin1String("PIN errado")) {

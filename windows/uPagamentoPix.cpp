@@ -56,6 +56,10 @@ void TfrmPagamentoPix::keyPressEvent(QKeyEvent* evento) {
         evento->accept();
         btnVoltarClick();
         return;
+    case Qt::Key_I:
+        evento->accept();
+        btnImprimirClick();
+        return;
     default:
         QDialog::keyPressEvent(evento);
     }

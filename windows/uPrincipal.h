@@ -219,6 +219,7 @@ class TfrmPrincipal : public QWidget {
     // The chosen tender is the PIX one: its QR code for this amount until the operator says it is paid.
     // True when the payment may be recorded (another tender, or "Pago").
     bool formaEscolhidaPix() const;
+    void imprimePix(const QString& payload, Moeda valor, const QString& recebedor);
     bool confirmarPix(Moeda valor);
     std::function<void(const QString&, Moeda)> m_imprimirPix;
     // uPrincipalFinaliza.cpp

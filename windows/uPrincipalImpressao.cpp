@@ -4,6 +4,7 @@
 #include "export/uExportacaoAssincrona.h"
 #include "printer/uServicoImpressora.h"
 #include "ui/uMensagem.h"
+#include "windows/uAutorizacao.h"
 
 ServicoImpressora& TfrmPrincipal::impressora() {
     if (!m_impressora) {
@@ -37,6 +38,13 @@ void TfrmPrincipal::aoConcluirExportacao(const ExportacaoAssincrona::Conclusao& 
 
 // Function code 150.
 void TfrmPrincipal::reimprimeCupom() {
+    // A second slip is a second proof of payment: a supervisor is asked for it, but only when it can print.
+    const std::optional<ConfigImpressora> config = ImpressoraStore(DM->DbvConnection).ler();
+    if (config && !config->ativa()) {
+        Mensagem::informa(ServicoImpressora::textoPedido(ServicoImpressora::Pedido::SemImpressora));
+        return;
+    }
+    if (!autorizarEAnotar(DM->DbvConnection, AcaoGuardada::Reimpressao, this)) return;
     const ServicoImpressora::Pedido p = impressora().reimprimir();
     if (p == ServicoImpressora::Pedido::Enviado) {
         m_entradaVenda.informar(QStringLiteral("Imprimindo o cupom…"));

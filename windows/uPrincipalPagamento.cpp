@@ -5,6 +5,8 @@
 #include "data/uMoeda.h"
 #include "data/uSql.h"
 #include "pix/uPixStore.h"
+#include "printer/uEscPos.h"
+#include "printer/uServicoImpressora.h"
 #include "ui/uMensagem.h"
 #include "ui/uTeclado.h"
 #include "ui_uPrincipal.h"
@@ -263,11 +265,42 @@ bool TfrmPrincipal::confirmarPix(Moeda valor) {
             Mensagem::Tipo::Aviso);
         return false;
     }
-    TfrmPagamentoPix janela(cobranca.payload, valor, Pix::normalizarTexto(config->nome, Pix::limiteNome),
-                            m_imprimirPix, this);
+    std::function<void(const QString&, Moeda)> imprimir = m_imprimirPix;
+    const QString recebedor = Pix::normalizarTexto(config->nome, Pix::limiteNome);
+    if (!imprimir) {
+        // Only a printer that is set gets the button: "Imprimir" never leads to "no printer".
+        const std::optional<ConfigImpressora> impressao = ImpressoraStore(DM->DbvConnection).ler();
+        if (impressao && impressao->ativa())
+            imprimir = [this, recebedor](const QString& payload, Moeda v) {
+                imprimePix(payload, v, recebedor);
+            };
+    }
+    TfrmPagamentoPix janela(cobranca.payload, valor, recebedor, imprimir, this);
     return janela.exec() == QDialog::Accepted;
 }
 
 void TfrmPrincipal::definirImpressaoPix(std::function<void(const QString&, Moeda)> imprimir) {
     m_imprimirPix = std::move(imprimir);
+}
+
+// The same code on paper, for a customer who would rather scan it there; level Q as on the screen.
+void TfrmPrincipal::imprimePix(const QString& payload, Moeda valor, const QString& recebedor) {
+    const std::optional<ConfigImpressora> config = ImpressoraStore(DM->DbvConnection).ler();
+    const EscPos::PaginaCodigo pagina = config ? config->pagina() : EscPos::PaginaCodigo::CP860;
+    EscPos::Construtor c(pagina);
+    c.iniciar()
+        .alinhar(EscPos::Alinhamento::Centro)
+        .negrito(true)
+        .linha(QStringLiteral("PIX"))
+        .negrito(false)
+        .tamanho(2, 2)
+        .linha(QStringLiteral("R$ ") + valor.formata2())
+        .tamanho(1, 1)
+        .qrCode(payload.toUtf8(), 6, EscPos::CorrecaoQr::Q)
+        .linha(recebedor)
+        .avancar(3)
+        .cortar();
+    const ServicoImpressora::Pedido p = impressora().imprimirBytes(c.bytes(), QStringLiteral("QR do PIX"));
+    if (p != ServicoImpressora::Pedido::Enviado)
+        Mensagem::informa(ServicoImpressora::textoPedido(p), Mensagem::Tipo::Aviso);
 }
