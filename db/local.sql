@@ -76,13 +76,18 @@ create table config (
     TAMCODBAL                     varchar(10),
     GEROUULTIMAVENDA              char(1),
     ULTIMAVENDA                   integer,
-    STATUSSYS                     varchar(10)
+    STATUSSYS                     varchar(10),
+    /* The terminal's copy of Telvo's catalogue: minutes between refreshes (0: only at start and on its key),
+       how long a code waits for Telvo before the copy answers, and whether the copy may sell ('S'/'N'). */
+    CATALOGO_MINUTOS              integer default 10,
+    CATALOGO_LIMITE_MS            integer default 300,
+    CATALOGO_OFFLINE              char(1) default 'S'
 );
 
 commit;
 
 /* The 36 bindable keys; F6 is taken by a fixed shortcut and stays unbound.
-   P opens the list of finished sales waiting for export. */
+   P opens the list of finished sales waiting for export; U refreshes the catalogue copy. */
 insert into teclas (NOME, FUNCAOTECLA) values ('A', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('B', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('C', '333');
@@ -103,7 +108,7 @@ insert into teclas (NOME, FUNCAOTECLA) values ('Q', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('R', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('S', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('T', '');
-insert into teclas (NOME, FUNCAOTECLA) values ('U', '');
+insert into teclas (NOME, FUNCAOTECLA) values ('U', '160');
 insert into teclas (NOME, FUNCAOTECLA) values ('V', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('W', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('X', '');
@@ -123,8 +128,9 @@ insert into teclas (NOME, FUNCAOTECLA) values ('F12', '195');
 /* Server address and path are filled in by the set-up of each machine. */
 insert into config (NUMEROCAIXA, MENUVISIVEL, OBRIGATORIO_PRE_VENDA_CARTAO,
                     IPTELVOSERVER, PATHTELVOSERVER, ETIQPRECOOUPESO, TAMCODBAL,
-                    GEROUULTIMAVENDA, ULTIMAVENDA, STATUSSYS)
-values ('01', 'S', 'N', '', '', 'N', '5', 'N', null, null);
+                    GEROUULTIMAVENDA, ULTIMAVENDA, STATUSSYS,
+                    CATALOGO_MINUTOS, CATALOGO_LIMITE_MS, CATALOGO_OFFLINE)
+values ('01', 'S', 'N', '', '', 'N', '5', 'N', null, null, 10, 300, 'S');
 
 commit;
 

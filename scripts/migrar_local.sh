@@ -57,3 +57,39 @@ if [[ $menu_livre == 1 ]]; then
         echo "commit;"
     } | isql >/dev/null
 fi
+
+# The catalogue copy's settings, each column added once with its default filled in on the existing row.
+for coluna in "CATALOGO_MINUTOS integer default 10:10" "CATALOGO_LIMITE_MS integer default 300:300" \
+              "CATALOGO_OFFLINE char(1) default 'S':'S'"; do
+    definicao=${coluna%:*}
+    nome=${definicao%% *}
+    tem=$(valor <<SQL
+select count(*) from rdb\$relation_fields where rdb\$relation_name = 'CONFIG' and rdb\$field_name = '$nome';
+SQL
+)
+    if [[ $tem != 1 ]]; then
+        msg "config ganha a coluna $nome"
+        {
+            echo "alter table config add $definicao;"
+            echo "commit;"
+            echo "update config set $nome = ${coluna##*:} where $nome is null;"
+            echo "commit;"
+        } | isql >/dev/null
+    fi
+done
+
+# Key U refreshes the catalogue copy (function 160), only while U runs nothing and no key runs 160.
+catalogo_livre=$(valor <<'SQL'
+select count(*) from teclas where NOME = 'U' and (FUNCAOTECLA is null or trim(FUNCAOTECLA) = '')
+  and not exists(select 1 from teclas t where trim(t.FUNCAOTECLA) = '160');
+SQL
+)
+if [[ $catalogo_livre == 1 ]]; then
+    msg "a tecla U passa a atualizar a cópia do catálogo (função 160)"
+    {
+        echo "update teclas set FUNCAOTECLA = '160' where NOME = 'U'"
+        echo "  and (FUNCAOTECLA is null or trim(FUNCAOTECLA) = '')"
+        echo "  and not exists(select 1 from teclas t where trim(t.FUNCAOTECLA) = '160');"
+        echo "commit;"
+    } | isql >/dev/null
+fi

@@ -21,6 +21,7 @@ enum class Acao {
     Configuracao,
     VendasPendentes,
     MenuLateral,
+    AtualizaCatalogo,
 };
 
 struct Funcao {
@@ -46,6 +47,7 @@ inline constexpr Funcao tabela[] = {
     {300, "Consulta Codigo", "cbConsultaProd", "btnConsCod", Acao::ConsultaCodigo},
     {890, "Vendas Pendentes", "cbVendasPendentes", "btnVendasPendentes", Acao::VendasPendentes},
     {100, "Menu", "cbMenu", nullptr, Acao::MenuLateral},
+    {160, "Atualizar Catálogo", "cbAtualizaCatalogo", nullptr, Acao::AtualizaCatalogo},
     {119, "Sub-Total", nullptr, "btnSubTotal", Acao::SubTotal},
     {1111, "Consulta Preço", nullptr, "btnConsPreco", Acao::ConsultaPreco},
 };

@@ -23,6 +23,7 @@ bool precisaBancoLocal(Funcoes::Acao acao) {
     case Funcoes::Acao::ConsultaCodigo:
     case Funcoes::Acao::ConsultaPreco:
     case Funcoes::Acao::MenuLateral:
+    case Funcoes::Acao::AtualizaCatalogo:
         return false;
     case Funcoes::Acao::AberturaCaixa:
     case Funcoes::Acao::FundoCaixa:
@@ -227,6 +228,9 @@ void TfrmPrincipal::funcaoSistema(const QString& codigo) {
             break;
         case Funcoes::Acao::MenuLateral:
             alternarMenu();
+            break;
+        case Funcoes::Acao::AtualizaCatalogo:
+            atualizarCatalogo();
             break;
         }
     }
