@@ -6,11 +6,16 @@
 #include "tests/support/AmbienteJanela.h"
 #include "tests/support/UiPrincipal.h"
 #include "ui/uMensagem.h"
+#include "windows/uConfig.h"
 #include "windows/uPrincipal.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QtTest>
 
 // Selling while Telvo's catalogue is away: the code is still asked of Telvo first, and when that fails the
@@ -23,6 +28,7 @@ class TstCatalogoLocal : public QObject {
     void semCopiaQuandoALojaNaoQuer();
     void precoNovoNaHoraENaCopiaAposAtualizar();
     void pesquisaPelaCopiaComOCatalogoFora();
+    void abaCatalogoGravaEPerguntaAoSair();
 };
 
 namespace {
@@ -166,6 +172,48 @@ void TstCatalogoLocal::pesquisaPelaCopiaComOCatalogoFora() {
     QTest::keyClick(uiDe(t.w)->ListViewPesqDesc, Qt::Key_Return);
     QCOMPARE(uiDe(t.w)->edtValor->text(), primeiro);
     amb.religar(QStringLiteral("telvo_cad.fdb"));
+}
+
+// The settings window's "Catálogo" tab: Enter saves its three values, and leaving with one changed and not
+// saved asks first, as the other tabs do.
+void TstCatalogoLocal::abaCatalogoGravaEPerguntaAoSair() {
+    AmbienteJanela amb;
+    TfrmConfig f(DM->DbvConnection);
+    auto* abas = f.findChild<QTabWidget*>(QStringLiteral("TabControl1"));
+    QWidget* aba = nullptr;
+    for (int i = 0; i < abas->count(); ++i)
+        if (abas->tabText(i) == QStringLiteral("Catálogo")) aba = abas->widget(i);
+    QVERIFY(aba);
+    abas->setCurrentWidget(aba);
+    f.show();
+    auto* minutos = f.findChild<QSpinBox*>(QStringLiteral("edtCatalogoMinutos"));
+    auto* limite = f.findChild<QSpinBox*>(QStringLiteral("edtCatalogoLimiteMs"));
+    auto* offline = f.findChild<QCheckBox*>(QStringLiteral("chkCatalogoOffline"));
+    QCOMPARE(minutos->value(), 10);
+    QCOMPARE(limite->value(), 300);
+    QVERIFY(offline->isChecked());
+
+    minutos->setValue(25);
+    Mensagem::responder(false);
+    QTest::keyClick(&f, Qt::Key_Escape);
+    QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("Sair sem gravar as alterações?")});
+    QVERIFY(f.isVisible());
+
+    Mensagem::limpar();
+    limite->setValue(800);
+    offline->setChecked(false);
+    QTest::keyClick(minutos, Qt::Key_Return);
+    QCOMPARE(Mensagem::textos(), QStringList{QStringLiteral("Gravação com sucesso!")});
+    const auto r = AmbienteTeste::local(
+        QStringLiteral("select CATALOGO_MINUTOS, CATALOGO_LIMITE_MS, CATALOGO_OFFLINE from config"));
+    QCOMPARE(r[0].value(0).toInt(), 25);
+    QCOMPARE(r[0].value(1).toInt(), 800);
+    QCOMPARE(r[0].value(2).toString().trimmed(), QStringLiteral("N"));
+    // Saved: leaving asks nothing.
+    Mensagem::limpar();
+    QTest::keyClick(&f, Qt::Key_Escape);
+    QCOMPARE(Mensagem::textos(), QStringList());
+    QVERIFY(!f.isVisible());
 }
 
 QTEST_MAIN(TstCatalogoLocal)

@@ -274,9 +274,10 @@ void TstConfig::janela() {
     QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(ui(f).lbTitulo->text(), QStringLiteral("Configurações"));
     QCOMPARE(ui(f).lbTitulo->font().pointSize(), 30);
-    QCOMPARE(ui(f).TabControl1->count(), 2);
+    QCOMPARE(ui(f).TabControl1->count(), 3);
     QCOMPARE(ui(f).TabControl1->tabText(0), QStringLiteral("Configurações de Teclas"));
     QCOMPARE(ui(f).TabControl1->tabText(1), QStringLiteral("Outros"));
+    QCOMPARE(ui(f).TabControl1->tabText(2), QStringLiteral("Catálogo"));
     QVERIFY(ui(f).TabControl1->tabBar()->isVisible());
     QCOMPARE(ui(f).TabControl1->currentWidget(), ui(f).TabOutros);
 

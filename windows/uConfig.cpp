@@ -4,6 +4,7 @@
 #include "ui/uEspera.h"
 #include "ui/uMensagem.h"
 #include "ui_uConfig.h"
+#include "windows/uConfigCatalogo.h"
 #include "windows/uFuncoes.h"
 
 #include <QApplication>
@@ -48,6 +49,8 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmConfig>()), m_store(local),
       m_teste(new TesteServidor(this)) {
     ui->setupUi(this);
+    m_abaCatalogo = new TfrmConfigCatalogo(local, ui->TabControl1);
+    ui->TabControl1->addTab(m_abaCatalogo, QStringLiteral("Catálogo"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(tamanhoJanela);
     // Centred over the main window itself, even where that window does not fit the screen.
@@ -122,6 +125,7 @@ void TfrmConfig::keyPressEvent(QKeyEvent* evento) {
 }
 
 QPushButton* TfrmConfig::botaoGravarDaAba() const {
+    if (ui->TabControl1->currentWidget() == m_abaCatalogo) return m_abaCatalogo->botaoGravar();
     return ui->TabControl1->currentWidget() == ui->TabTeclas ? ui->Button1 : ui->Button3;
 }
 
@@ -215,7 +219,8 @@ bool TfrmConfig::alterado() const {
     const Valores a = valoresNaTela();
     const Valores& g = m_gravado;
     return a.teclas != g.teclas || a.ip != g.ip || a.caminho != g.caminho || a.numero != g.numero ||
-           a.menu != g.menu || a.obriga != g.obriga || a.tamanho != g.tamanho || a.modo != g.modo;
+           a.menu != g.menu || a.obriga != g.obriga || a.tamanho != g.tamanho || a.modo != g.modo ||
+           m_abaCatalogo->alterado();
 }
 
 bool TfrmConfig::teclasSemRepeticao() {

@@ -11,6 +11,7 @@
 class QComboBox;
 class QPushButton;
 class QKeyEvent;
+class TfrmConfigCatalogo;
 
 namespace Ui {
 class TfrmConfig;
@@ -105,6 +106,7 @@ class TfrmConfig : public QDialog {
     Configuracao m_config;
     QList<CaixaTecla> m_caixas;
     TesteServidor* m_teste;
+    TfrmConfigCatalogo* m_abaCatalogo = nullptr;
     // The values under test, taken when it started: typing during the test cannot change them.
     QString m_ipTestado, m_caminhoTestado;
     bool m_esperando = false;

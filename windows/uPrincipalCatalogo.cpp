@@ -8,14 +8,18 @@
 #include "ui_uPrincipal.h"
 
 #include <QLabel>
-#include <QLayout>
 
 void TfrmPrincipal::prepararCatalogo() {
     m_pesquisaCopia = new ModeloPesquisaCopia(this);
-    m_lbCatalogo = new QLabel(ui->LayMenu);
+    // At the foot of the drawer, below its buttons: when the copy of the catalogue was made.
+    m_lbCatalogo = new QLabel(ui->MultiView1);
     m_lbCatalogo->setObjectName(QStringLiteral("lbCatalogo"));
-    m_lbCatalogo->setWordWrap(true);
-    if (QLayout* l = ui->LayMenu->layout()) l->addWidget(m_lbCatalogo);
+    QFont letra = m_lbCatalogo->font();
+    letra.setPixelSize(12);
+    m_lbCatalogo->setFont(letra);
+    m_lbCatalogo->setAlignment(Qt::AlignCenter);
+    m_lbCatalogo->setGeometry(10, ui->MultiView1->height() - 14, ui->MultiView1->width() - 20, 14);
+    m_lbCatalogo->raise();
     if (ServicoCatalogo* s = ServicoCatalogo::instancia()) {
         connect(s, &ServicoCatalogo::carregou, this, [this] { mostrarHoraCatalogo(); });
         connect(s, &ServicoCatalogo::falhou, this, [this](const QString&) { mostrarHoraCatalogo(); });
