@@ -100,7 +100,9 @@ void ambiente(int n) {
             Piso::Transacao tr(banco);
             tr.iniciar();
             for (const char* sql : sqlCatalogo) {
-                Piso::Comando c(banco, tr, QString::fromUtf8(sql).arg(n).toUtf8().constData());
+                QString texto = QString::fromUtf8(sql);
+                texto.replace(QStringLiteral("%1"), QString::number(n));
+                Piso::Comando c(banco, tr, texto.toUtf8().constData());
                 c.executar(tr);
             }
             tr.confirmar();
@@ -224,6 +226,10 @@ void BM_CarregarDoDisco(benchmark::State& state) {
     tg.start();
     if (!c.gravar(arquivo, &erro)) state.SkipWithError(qPrintable(erro));
     const double msGravar = tg.elapsed();
+    // Kept for bench/medir_inicio.sh (PREVENDA_COPIA_CATALOGO).
+    const QString guardada = QStringLiteral("/tmp/prevenda-bench/catalogo_copia_%1.bin").arg(g_produtos);
+    QFile::remove(guardada);
+    QFile::copy(arquivo, guardada);
     QVector<double> tempos;
     for (auto _ : state) {
         QElapsedTimer t;
