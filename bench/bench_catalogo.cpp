@@ -127,9 +127,11 @@ long rssKb() {
 // resident memory.
 std::shared_ptr<const CopiaCatalogo> g_copia;
 double g_msLeitura = 0, g_mbResidente = 0;
+int g_copiaDe = 0;
 
 const CopiaCatalogo& copia() {
-    if (g_copia && g_copia->produtos() >= size_t(g_produtos)) return *g_copia;
+    if (g_copia && g_copiaDe == g_produtos) return *g_copia;
+    g_copiaDe = g_produtos;
     g_copia.reset();
     const long antes = rssKb();
     QElapsedTimer t;
@@ -231,14 +233,19 @@ void BM_CarregarDoDisco(benchmark::State& state) {
     QFile::remove(guardada);
     QFile::copy(arquivo, guardada);
     QVector<double> tempos;
+    double mbResidente = 0;
     for (auto _ : state) {
+        const long antes = rssKb();
         QElapsedTimer t;
         t.start();
         auto lida = CopiaCatalogo::carregar(arquivo, &erro);
         tempos << t.nsecsElapsed() / 1e6;
+        // What a copy loaded at start adds to the terminal's resident memory.
+        mbResidente = (rssKb() - antes) / 1024.0;
         if (!lida) state.SkipWithError(qPrintable(erro));
     }
     informar(state, QStringLiteral("ms"), tempos);
+    state.counters["residente_carregada_mb"] = mbResidente;
     state.counters["gravar_ms"] = msGravar;
     state.counters["arquivo_mb"] = double(QFile(arquivo).size()) / (1024.0 * 1024.0);
 }
@@ -246,9 +253,11 @@ void BM_CarregarDoDisco(benchmark::State& state) {
 // From the key to the painted list on the window's search page, answered by the copy.
 void BM_TeclaAteLista(benchmark::State& state) {
     ambiente(int(state.range(0)));
-    copia();
+    const QString arquivo = g_amb->pasta() + QStringLiteral("/catalogo/catalogo.bin");
+    QString erro;
+    if (!copia().gravar(arquivo, &erro)) state.SkipWithError(qPrintable(erro));
     ServicoCatalogo servico;
-    servico.definirArquivo(g_amb->pasta() + QStringLiteral("/catalogo/catalogo.bin"));
+    servico.definirArquivo(arquivo);
     ServicoCatalogo::definirInstancia(&servico);
     {
         QEventLoop laco;
@@ -265,6 +274,11 @@ void BM_TeclaAteLista(benchmark::State& state) {
     QCoreApplication::processEvents();
     auto* campo = parte<QLineEdit>(w, "edtPesqDesc");
     auto* lista = parte<QTableView>(w, "ListViewPesqDesc");
+    if (!servico.copia() || parte<QStackedWidget>(w, "TabFundo")->currentIndex() != 3 ||
+        w.focusWidget() != campo) {
+        state.SkipWithError("a página de pesquisa não abriu com a cópia carregada");
+        return;
+    }
     QVector<double> tempos;
     int i = 0;
     for (auto _ : state) {

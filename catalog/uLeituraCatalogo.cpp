@@ -3,6 +3,9 @@
 #include "data/uConexao.h"
 
 #include <QSqlQuery>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -92,6 +95,11 @@ std::shared_ptr<const CopiaCatalogo> LeituraCatalogo::ler(Conexao& catalogo, QSt
     }
     db.rollback();
     if (!ok) return nullptr;
-    return CopiaCatalogo::montar(std::move(produtos), std::move(auxiliares), std::move(funcionarios),
-                                 std::move(formas), quando, colacaoConhecida);
+    auto copia = CopiaCatalogo::montar(std::move(produtos), std::move(auxiliares), std::move(funcionarios),
+                                       std::move(formas), quando, colacaoConhecida);
+#ifdef __GLIBC__
+    // The rows as read are gone: their memory goes back to the system rather than stay with the terminal.
+    malloc_trim(0);
+#endif
+    return copia;
 }
