@@ -182,7 +182,8 @@ int executarPrograma(int argc, char** argv) {
     ServicoCatalogo::definirInstancia(&servicoCatalogo);
     servicoCatalogo.definirOrigem(DMImp->FDConnection1.servidor(), DMImp->FDConnection1.banco());
     if (!capturas)
-        servicoCatalogo.iniciar(ConfigCatalogo::ler(DM->DbvConnection).value_or(ConfigCatalogo()).minutos);
+        servicoCatalogo.iniciar(ConfigCatalogo::ler(DM->DbvConnection).value_or(ConfigCatalogo()).minutos,
+                                1000);
 
     int resultado;
     {

@@ -63,9 +63,10 @@ void ServicoCatalogo::trocar(std::shared_ptr<const CopiaCatalogo> nova) {
     // The old copy goes when its last reader lets it go.
 }
 
-void ServicoCatalogo::iniciar(int minutos) {
+void ServicoCatalogo::iniciar(int minutos, int esperaMs) {
     m_atualizarAposDisco = true;
-    carregarDoDisco();
+    // A large copy takes a core and a second to load: not while the window is still coming up.
+    QTimer::singleShot(esperaMs, this, [this] { carregarDoDisco(); });
     definirIntervalo(minutos);
 }
 

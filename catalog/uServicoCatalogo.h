@@ -25,9 +25,9 @@ class ServicoCatalogo : public QObject {
     // Telvo's catalogue, as the refresh reaches it.
     void definirOrigem(const QString& servidor, const QString& banco);
 
-    // Starts loading the copy on disk, then refreshes from Telvo; repeats the refresh every so many minutes
-    // (none when zero).
-    void iniciar(int minutos);
+    // Loads the copy on disk once esperaMs have passed, then refreshes from Telvo; repeats the refresh every
+    // so many minutes (none when zero).
+    void iniciar(int minutos, int esperaMs = 0);
     void definirIntervalo(int minutos);
     // A refresh now, unless one is already running (false then).
     bool atualizar();
