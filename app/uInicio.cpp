@@ -1,6 +1,8 @@
 #include "app/uInicio.h"
 
 #include "app/uAplicacao.h"
+#include "catalog/uConfigCatalogo.h"
+#include "catalog/uServicoCatalogo.h"
 #include "data/uDM.h"
 #include "data/uDMimport.h"
 #include "data/uDmServer.h"
@@ -219,6 +221,14 @@ int executarPrograma(int argc, char** argv) {
     criarModulo([] { DMImp->DataModuleCreate(); });
     DMServer = new TDMServer(&app);
     criarModulo([] { DMServer->DataModuleCreate(); });
+    // The catalogue copy: the one on disk is read and Telvo's read again on threads of their own, so the
+    // price-check page shows as soon as before.
+    ServicoCatalogo servicoCatalogo;
+    ServicoCatalogo::definirInstancia(&servicoCatalogo);
+    servicoCatalogo.definirOrigem(DMImp->FDConnection1.servidor(), DMImp->FDConnection1.banco());
+    if (!capturas)
+        servicoCatalogo.iniciar(ConfigCatalogo::ler(DM->DbvConnection).value_or(ConfigCatalogo()).minutos,
+                                1000);
 
     int resultado;
     {

@@ -7,6 +7,9 @@
 #
 #   bash bench/medir_inicio.sh [vezes] [programa]      (defaults: 10, build/bin/prevenda)
 #
+# PREVENDA_COPIA_CATALOGO=<arquivo> puts that copy of the catalogue on disk before each run (bench_catalogo
+# keeps one per size in /tmp/prevenda-bench), as a terminal that starts with a large copy finds it.
+#
 # The sysdba password comes from PREVENDA_SENHA_TESTE or from [FIREBIRD] Senha of the machine's
 # /var/lib/prevenda/Config.ini, as for the tests; it is never printed.
 set -euo pipefail
@@ -53,6 +56,10 @@ micros() { echo "${1/./}"; } # EPOCHREALTIME in microseconds
 tempos=()
 memorias=()
 for ((i = 1; i <= vezes; i++)); do
+    if [[ -n ${PREVENDA_COPIA_CATALOGO:-} ]]; then
+        mkdir -p -- "$mundo/catalogo"
+        cp -- "$PREVENDA_COPIA_CATALOGO" "$mundo/catalogo/catalogo.bin"
+    fi
     inicio=$(micros "$EPOCHREALTIME")
     coproc PROG {
         exec env QT_QPA_PLATFORM=offscreen PREVENDA_WINDIR="$mundo" PREVENDA_PRONTO=$ocioso_ms "$programa" \

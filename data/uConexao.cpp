@@ -168,6 +168,8 @@ class Sentinela {
 } // namespace
 
 Conexao::Vigia::Vigia(const Conexao& conexao, int limiteMs) : m_alarme(std::make_shared<Alarme>()) {
+    if (limiteMs < 0)
+        limiteMs = conexao.m_limiteProprioMs > 0 ? conexao.m_limiteProprioMs : limiteComandoMs();
     m_alarme->db = conexao.db();
     m_alarme->handle = Firebird::handleDe(m_alarme->db);
     m_alarme->prazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);

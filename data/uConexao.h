@@ -103,6 +103,21 @@ class Conexao {
     // Time a statement may run before it is cancelled (default 4 s); 0.6 s more and the connection is cut.
     static void definirLimiteComandoMs(int ms);
     static int limiteComandoMs();
+    // While it lives, the connection's statements run under a limit of their own, for a read that has
+    // somewhere else to go when the server is slow.
+    class LimiteProprio {
+      public:
+        LimiteProprio(Conexao& conexao, int ms) : m_conexao(conexao), m_antes(conexao.m_limiteProprioMs) {
+            conexao.m_limiteProprioMs = ms;
+        }
+        ~LimiteProprio() { m_conexao.m_limiteProprioMs = m_antes; }
+        LimiteProprio(const LimiteProprio&) = delete;
+        LimiteProprio& operator=(const LimiteProprio&) = delete;
+
+      private:
+        Conexao& m_conexao;
+        int m_antes;
+    };
     // Forgets which servers refused or lately accepted a password, as at a new start of the program.
     static void esquecerSenhasRecusadas();
 
@@ -111,7 +126,8 @@ class Conexao {
     // connection is cut. For statements run on db() directly; abrir() and executar() watch their own.
     class Vigia {
       public:
-        explicit Vigia(const Conexao& conexao, int limiteMs = limiteComandoMs());
+        // Without a limit: the connection's own (LimiteProprio) when set, the common one otherwise.
+        explicit Vigia(const Conexao& conexao, int limiteMs = -1);
         ~Vigia();
         Vigia(const Vigia&) = delete;
         Vigia& operator=(const Vigia&) = delete;
@@ -148,6 +164,7 @@ class Conexao {
     void descartarPreparados(bool sessaoViva);
 
     QString m_nome;
+    int m_limiteProprioMs = 0;
     QString m_servidor;
     QString m_banco;
     QSqlError m_erro;

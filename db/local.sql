@@ -82,13 +82,18 @@ create table config (
     PIX_CHAVE                     varchar(77),
     PIX_NOME                      varchar(25),
     PIX_CIDADE                    varchar(15),
-    PIX_FINALIZADORA              varchar(10)
+    PIX_FINALIZADORA              varchar(10),
+    /* The terminal's copy of Telvo's catalogue: minutes between refreshes (0: only at start and on its key),
+       how long a code waits for Telvo before the copy answers, and whether the copy may sell ('S'/'N'). */
+    CATALOGO_MINUTOS              integer default 10,
+    CATALOGO_LIMITE_MS            integer default 300,
+    CATALOGO_OFFLINE              char(1) default 'S'
 );
 
 commit;
 
 /* The 36 bindable keys; F6 is taken by a fixed shortcut and stays unbound.
-   P opens the list of finished sales waiting for export. */
+   P opens the list of finished sales waiting for export; U refreshes the catalogue copy. */
 insert into teclas (NOME, FUNCAOTECLA) values ('A', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('B', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('C', '333');
@@ -109,7 +114,7 @@ insert into teclas (NOME, FUNCAOTECLA) values ('Q', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('R', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('S', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('T', '');
-insert into teclas (NOME, FUNCAOTECLA) values ('U', '');
+insert into teclas (NOME, FUNCAOTECLA) values ('U', '160');
 insert into teclas (NOME, FUNCAOTECLA) values ('V', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('W', '');
 insert into teclas (NOME, FUNCAOTECLA) values ('X', '');
@@ -130,8 +135,9 @@ insert into teclas (NOME, FUNCAOTECLA) values ('F12', '195');
 insert into config (NUMEROCAIXA, MENUVISIVEL, OBRIGATORIO_PRE_VENDA_CARTAO,
                     IPTELVOSERVER, PATHTELVOSERVER, ETIQPRECOOUPESO, TAMCODBAL,
                     GEROUULTIMAVENDA, ULTIMAVENDA, STATUSSYS,
-                    PIX_CHAVE, PIX_NOME, PIX_CIDADE, PIX_FINALIZADORA)
-values ('01', 'S', 'N', '', '', 'N', '5', 'N', null, null, '', '', '', '');
+                    PIX_CHAVE, PIX_NOME, PIX_CIDADE, PIX_FINALIZADORA,
+                    CATALOGO_MINUTOS, CATALOGO_LIMITE_MS, CATALOGO_OFFLINE)
+values ('01', 'S', 'N', '', '', 'N', '5', 'N', null, null, '', '', '', '', 10, 300, 'S');
 
 commit;
 

@@ -1,9 +1,12 @@
 #include "sale/uCatalogo.h"
 
+#include "catalog/uCopiaCatalogo.h"
+
 #include "data/uConexao.h"
 #include "data/uFuncao.h"
 #include "data/uSql.h"
 
+#include <QElapsedTimer>
 #include <QSqlRecord>
 #include <QStringConverter>
 #include <QStringEncoder>
@@ -104,7 +107,62 @@ bool Catalogo::erroDeCaracteres(const QString& textoDoErro) {
            textoDoErro.contains(QLatin1String("Malformed string"), Qt::CaseInsensitive);
 }
 
-ResultadoBusca Catalogo::buscarProduto(const QString& codigoDigitado, Produto* produto) {
+std::shared_ptr<const CopiaCatalogo> Catalogo::reservaApos(const std::function<ResultadoBusca()>& leitura,
+                                                           ResultadoBusca* resultado) {
+    // Without a copy to go to, Telvo keeps its usual time.
+    auto copia = m_reserva.permitida && m_reserva.copia ? m_reserva.copia() : nullptr;
+    if (!copia) {
+        *resultado = leitura();
+        return nullptr;
+    }
+    QElapsedTimer relogio;
+    relogio.start();
+    {
+        Conexao::LimiteProprio limite(m_cat, m_reserva.limiteMs);
+        *resultado = leitura();
+    }
+    if (*resultado != ResultadoBusca::Erro && relogio.elapsed() <= m_reserva.limiteMs) return nullptr;
+    return copia;
+}
+
+ResultadoBusca Catalogo::buscarProduto(const QString& codigoDigitado, Produto* produto, Origem* origem) {
+    ResultadoBusca r;
+    Produto lido;
+    const auto copia = reservaApos([&] { return buscarProdutoNoTelvo(codigoDigitado, &lido); }, &r);
+    if (copia) {
+        if (origem) *origem = {true, copia->atualizadoEm()};
+        return copia->buscarProduto(codigoDigitado, produto);
+    }
+    if (r == ResultadoBusca::Encontrado) *produto = lido;
+    return r;
+}
+
+ResultadoBusca Catalogo::buscarFormaPagamento(int codigo, FormaPagamento* forma, Origem* origem) {
+    ResultadoBusca r;
+    FormaPagamento lida;
+    const auto copia = reservaApos([&] { return buscarFormaPagamentoNoTelvo(codigo, &lida); }, &r);
+    if (copia) {
+        if (origem) *origem = {true, copia->atualizadoEm()};
+        return copia->buscarFormaPagamento(codigo, forma);
+    }
+    if (r == ResultadoBusca::Encontrado) *forma = lida;
+    return r;
+}
+
+ResultadoBusca Catalogo::buscarFuncionario(const QString& codigoDigitado, Funcionario* funcionario,
+                                           Origem* origem) {
+    ResultadoBusca r;
+    Funcionario lido;
+    const auto copia = reservaApos([&] { return buscarFuncionarioNoTelvo(codigoDigitado, &lido); }, &r);
+    if (copia) {
+        if (origem) *origem = {true, copia->atualizadoEm()};
+        return copia->buscarFuncionario(codigoDigitado, funcionario);
+    }
+    if (r == ResultadoBusca::Encontrado) *funcionario = lido;
+    return r;
+}
+
+ResultadoBusca Catalogo::buscarProdutoNoTelvo(const QString& codigoDigitado, Produto* produto) {
     const QString codigo = zeroEsquerda(codigoDigitado, 14);
     // The catalogue's codes are 14 characters: a longer text names no product (and would not fit the
     // statement's parameter).
@@ -129,7 +187,7 @@ ResultadoBusca Catalogo::buscarProduto(const QString& codigoDigitado, Produto* p
     return ResultadoBusca::Encontrado;
 }
 
-ResultadoBusca Catalogo::buscarFormaPagamento(int codigo, FormaPagamento* forma) {
+ResultadoBusca Catalogo::buscarFormaPagamentoNoTelvo(int codigo, FormaPagamento* forma) {
     QVector<QSqlRecord> linhas;
     if (!m_cat.abrir(QStringLiteral("select FZDCOD, FZDDES, FZDTRC from FINALIZADORA where FZDCOD =") +
                          zeroEsquerda(Sql::inteiro(codigo), 3),
@@ -143,7 +201,7 @@ ResultadoBusca Catalogo::buscarFormaPagamento(int codigo, FormaPagamento* forma)
     return ResultadoBusca::Encontrado;
 }
 
-ResultadoBusca Catalogo::buscarFuncionario(const QString& codigoDigitado, Funcionario* funcionario) {
+ResultadoBusca Catalogo::buscarFuncionarioNoTelvo(const QString& codigoDigitado, Funcionario* funcionario) {
     if (!caracteresNaoAceitos(codigoDigitado).isEmpty()) return ResultadoBusca::NaoEncontrado;
     QVector<QSqlRecord> linhas;
     if (!m_cat.abrir(

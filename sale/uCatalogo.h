@@ -2,10 +2,14 @@
 
 #include "data/uMoeda.h"
 
+#include <QDateTime>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class Conexao;
+class CopiaCatalogo;
 
 // A product of Telvo's catalogue as a sale uses it.
 struct Produto {
@@ -36,9 +40,24 @@ class Catalogo {
 
     // A typed code is tried as an auxiliary code first, then as a product code; both are zero-filled to 14.
     // A code with characters the catalogue cannot hold names nothing, and is not sent.
-    ResultadoBusca buscarProduto(const QString& codigoDigitado, Produto* produto);
-    ResultadoBusca buscarFormaPagamento(int codigo, FormaPagamento* forma);
-    ResultadoBusca buscarFuncionario(const QString& codigoDigitado, Funcionario* funcionario);
+    // Where an answer came from: Telvo, or the terminal's copy of a given time.
+    struct Origem {
+        bool daCopia = false;
+        QDateTime copiaDe;
+    };
+    ResultadoBusca buscarProduto(const QString& codigoDigitado, Produto* produto, Origem* origem = nullptr);
+    ResultadoBusca buscarFormaPagamento(int codigo, FormaPagamento* forma, Origem* origem = nullptr);
+    ResultadoBusca buscarFuncionario(const QString& codigoDigitado, Funcionario* funcionario,
+                                     Origem* origem = nullptr);
+
+    // Telvo is still asked first, so prices are today's; when it fails or takes longer than limiteMs, the
+    // copy answers (when there is one and the shop allows it).
+    struct Reserva {
+        std::function<std::shared_ptr<const CopiaCatalogo>()> copia;
+        int limiteMs = 300;
+        bool permitida = true;
+    };
+    void definirReserva(Reserva reserva) { m_reserva = std::move(reserva); }
 
     // The description search: products whose description holds the text, one row per auxiliary code.
     static QString sqlPesquisaDescricao(const QString& texto);
@@ -56,7 +75,14 @@ class Catalogo {
     static bool erroDeCaracteres(const QString& textoDoErro);
 
   private:
+    // Runs the read on Telvo under the limit; the copy, when the read failed or came late and it may answer.
+    std::shared_ptr<const CopiaCatalogo> reservaApos(const std::function<ResultadoBusca()>& leitura,
+                                                     ResultadoBusca* resultado);
+    ResultadoBusca buscarProdutoNoTelvo(const QString& codigoDigitado, Produto* produto);
+    ResultadoBusca buscarFormaPagamentoNoTelvo(int codigo, FormaPagamento* forma);
+    ResultadoBusca buscarFuncionarioNoTelvo(const QString& codigoDigitado, Funcionario* funcionario);
     Conexao& m_cat;
+    Reserva m_reserva;
     QString m_conjunto;   // the catalogue's character set, once read
     QString m_conjuntoDe; // of which server and database
 };

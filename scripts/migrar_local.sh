@@ -61,6 +61,11 @@ fi
 # The PIX settings, in a local database made before them: each column added where it is missing, empty.
 for coluna in "PIX_CHAVE varchar(77)" "PIX_NOME varchar(25)" "PIX_CIDADE varchar(15)" "PIX_FINALIZADORA varchar(10)"; do
     nome=${coluna%% *}
+# The catalogue copy's settings, each column added once with its default filled in on the existing row.
+for coluna in "CATALOGO_MINUTOS integer default 10:10" "CATALOGO_LIMITE_MS integer default 300:300" \
+              "CATALOGO_OFFLINE char(1) default 'S':'S'"; do
+    definicao=${coluna%:*}
+    nome=${definicao%% *}
     tem=$(valor <<SQL
 select count(*) from rdb\$relation_fields where rdb\$relation_name = 'CONFIG' and rdb\$field_name = '$nome';
 SQL
@@ -96,6 +101,12 @@ SQL
             echo "alter table config add $definicao;"
             echo "commit;"
             [[ -n $padrao ]] && echo "update config set $coluna = $padrao where $coluna is null;"
+    if [[ $tem != 1 ]]; then
+        msg "config ganha a coluna $nome"
+        {
+            echo "alter table config add $definicao;"
+            echo "commit;"
+            echo "update config set $nome = ${coluna##*:} where $nome is null;"
             echo "commit;"
         } | isql >/dev/null
     fi
@@ -168,6 +179,19 @@ if [[ $reimprimir_livre == 1 ]]; then
         echo "update teclas set FUNCAOTECLA = '150' where NOME = 'R'"
         echo "  and (FUNCAOTECLA is null or trim(FUNCAOTECLA) = '')"
         echo "  and not exists(select 1 from teclas t where trim(t.FUNCAOTECLA) = '150');"
+
+# Key U refreshes the catalogue copy (function 160), only while U runs nothing and no key runs 160.
+catalogo_livre=$(valor <<'SQL'
+select count(*) from teclas where NOME = 'U' and (FUNCAOTECLA is null or trim(FUNCAOTECLA) = '')
+  and not exists(select 1 from teclas t where trim(t.FUNCAOTECLA) = '160');
+SQL
+)
+if [[ $catalogo_livre == 1 ]]; then
+    msg "a tecla U passa a atualizar a cópia do catálogo (função 160)"
+    {
+        echo "update teclas set FUNCAOTECLA = '160' where NOME = 'U'"
+        echo "  and (FUNCAOTECLA is null or trim(FUNCAOTECLA) = '')"
+        echo "  and not exists(select 1 from teclas t where trim(t.FUNCAOTECLA) = '160');"
         echo "commit;"
     } | isql >/dev/null
 fi

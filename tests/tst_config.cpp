@@ -275,12 +275,13 @@ void TstConfig::janela() {
     QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
     QCOMPARE(ui(f).lbTitulo->text(), QStringLiteral("Configurações"));
     QCOMPARE(ui(f).lbTitulo->font().pointSize(), 30);
-    QCOMPARE(ui(f).TabControl1->count(), 5);
+    QCOMPARE(ui(f).TabControl1->count(), 6);
     QCOMPARE(ui(f).TabControl1->tabText(0), QStringLiteral("Configurações de Teclas"));
     QCOMPARE(ui(f).TabControl1->tabText(1), QStringLiteral("Outros"));
     QCOMPARE(ui(f).TabControl1->tabText(2), QStringLiteral("Impressora"));
     QCOMPARE(ui(f).TabControl1->tabText(3), QStringLiteral("PIX"));
     QCOMPARE(ui(f).TabControl1->tabText(4), QStringLiteral("Supervisores"));
+    QCOMPARE(ui(f).TabControl1->tabText(5), QStringLiteral("Catálogo"));
     QVERIFY(ui(f).TabControl1->tabBar()->isVisible());
     QCOMPARE(ui(f).TabControl1->currentWidget(), ui(f).TabOutros);
 

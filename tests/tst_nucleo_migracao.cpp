@@ -194,14 +194,14 @@ void TstNucleoMigracao::colunasDoPix() {
     const QRegularExpression colunas(
         QStringLiteral(",\\s*/\\*[^*]*\\*/\\s*PIX_CHAVE[\\s\\S]*?PIX_FINALIZADORA\\s+varchar\\(10\\)"));
     const QRegularExpression naCarga(
-        QStringLiteral(",\\s*PIX_CHAVE, PIX_NOME, PIX_CIDADE, PIX_FINALIZADORA\\)"));
-    const QString valores = QStringLiteral("null, null, '', '', '', '');");
+        QStringLiteral("PIX_CHAVE, PIX_NOME, PIX_CIDADE, PIX_FINALIZADORA,\\s*"));
+    const QString valores = QStringLiteral("null, null, '', '', '', '', ");
     QVERIFY(esquema.contains(colunas));
     QVERIFY(esquema.contains(naCarga));
     QVERIFY(esquema.contains(valores));
     esquema.replace(colunas, QString())
-        .replace(naCarga, QStringLiteral(")"))
-        .replace(valores, QStringLiteral("null, null);"));
+        .replace(naCarga, QString())
+        .replace(valores, QStringLiteral("null, null, "));
     QVERIFY(!esquema.contains(QStringLiteral("PIX_")));
     const QString antigo = amb.pasta() + QStringLiteral("/local_sem_pix.sql");
     {

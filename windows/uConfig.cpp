@@ -5,6 +5,7 @@
 #include "ui/uEspera.h"
 #include "ui/uMensagem.h"
 #include "ui_uConfig.h"
+#include "windows/uConfigCatalogo.h"
 #include "windows/uConfigImpressora.h"
 #include "windows/uConfigPix.h"
 #include "windows/uConfigSupervisores.h"
@@ -52,6 +53,8 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmConfig>()), m_store(local),
       m_teste(new TesteServidor(this)) {
     ui->setupUi(this);
+    m_abaCatalogo = new TfrmConfigCatalogo(local, ui->TabControl1);
+    ui->TabControl1->addTab(m_abaCatalogo, QStringLiteral("Catálogo"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(tamanhoJanela);
     // Centred over the main window itself, even where that window does not fit the screen.
@@ -138,6 +141,7 @@ QPushButton* TfrmConfig::botaoGravarDaAba() const {
     if (ui->TabControl1->currentWidget() == m_abaImpressora) return m_abaImpressora->botaoGravar();
     if (ui->TabControl1->currentWidget() == m_abaPix) return m_abaPix->botaoGravar();
     if (ui->TabControl1->currentWidget() == m_supervisores) return m_supervisores->botaoGravar();
+    if (ui->TabControl1->currentWidget() == m_abaCatalogo) return m_abaCatalogo->botaoGravar();
     return ui->TabControl1->currentWidget() == ui->TabTeclas ? ui->Button1 : ui->Button3;
 }
 
@@ -233,7 +237,7 @@ bool TfrmConfig::alterado() const {
     return a.teclas != g.teclas || a.ip != g.ip || a.caminho != g.caminho || a.numero != g.numero ||
            a.menu != g.menu || a.obriga != g.obriga || a.tamanho != g.tamanho || a.modo != g.modo ||
            m_abaPix->alterado() || (m_supervisores && m_supervisores->alterado()) ||
-           (m_abaImpressora && m_abaImpressora->alterado());
+           (m_abaImpressora && m_abaImpressora->alterado()) || m_abaCatalogo->alterado();
 }
 
 bool TfrmConfig::teclasSemRepeticao() {

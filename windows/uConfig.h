@@ -13,6 +13,7 @@ class TfrmConfigPix;
 class TfrmConfigImpressora;
 class QPushButton;
 class QKeyEvent;
+class TfrmConfigCatalogo;
 
 namespace Ui {
 class TfrmConfig;
@@ -114,6 +115,7 @@ class TfrmConfig : public QDialog {
     TfrmConfigSupervisores* m_supervisores = nullptr;
     // The "Impressora" tab, a form of its own.
     TfrmConfigImpressora* m_abaImpressora = nullptr;
+    TfrmConfigCatalogo* m_abaCatalogo = nullptr;
     // The values under test, taken when it started: typing during the test cannot change them.
     QString m_ipTestado, m_caminhoTestado;
     bool m_esperando = false;

@@ -22,6 +22,7 @@ enum class Acao {
     VendasPendentes,
     MenuLateral,
     Reimprimir,
+    AtualizaCatalogo,
 };
 
 struct Funcao {
@@ -49,6 +50,7 @@ inline constexpr Funcao tabela[] = {
     {100, "Menu", "cbMenu", nullptr, Acao::MenuLateral},
     // The side menu is full: the reprint is reached by its key or its code.
     {150, "Reimprimir", "cbReimprimir", nullptr, Acao::Reimprimir},
+    {160, "Atualizar Catálogo", "cbAtualizaCatalogo", nullptr, Acao::AtualizaCatalogo},
     {119, "Sub-Total", nullptr, "btnSubTotal", Acao::SubTotal},
     {1111, "Consulta Preço", nullptr, "btnConsPreco", Acao::ConsultaPreco},
 };

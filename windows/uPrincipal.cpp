@@ -178,6 +178,7 @@ TfrmPrincipal::TfrmPrincipal(QWidget* parent)
     prepararPagamento();
     prepararEspelho();
     prepararConsultas();
+    prepararCatalogo();
 
     // A database that cannot be reached at start-up must not leave the window half made: the error is
     // shown once the window is up, as the application's error handler shows it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/uModeloPesquisaCopia.h"
 #include "data/uDataset.h"
 #include "export/uExportacaoAssincrona.h"
 #include "register/uCaixa.h"
@@ -149,6 +150,12 @@ class TfrmPrincipal : public QWidget {
     // A cash payment, a supply or a withdrawal.
     void abreGaveta();
 
+    // --- the catalogue copy (uPrincipalCatalogo.cpp)
+    // Function 160: a refresh from Telvo now, on its own thread.
+    void atualizarCatalogo();
+    // The copy's settings as stored: the limit and permission of selling from it, the refresh interval.
+    void aplicarConfigCatalogo();
+
   protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
@@ -157,6 +164,18 @@ class TfrmPrincipal : public QWidget {
     std::unique_ptr<Caixa> m_caixa;
     std::unique_ptr<VendaAtual> m_venda;
     std::unique_ptr<Catalogo> m_catalogo;
+    // Where the product of the last look-up came from.
+    Catalogo::Origem m_origemProduto;
+    // The description search answered by the copy, when there is one that searches as Telvo does.
+    ModeloPesquisaCopia* m_pesquisaCopia = nullptr;
+    QLabel* m_lbCatalogo = nullptr;
+    void prepararCatalogo();
+    void mostrarHoraCatalogo();
+    bool pesquisaNaCopia() const;
+    int contagemPesquisa() const;
+    TLinhaProd linhaPesquisa(int i) const;
+    void fecharPesquisa();
+    void usarModeloPesquisa(QAbstractItemModel* modelo);
 
     EntradaVenda m_entradaVenda;
     // Presses of the unlock digit within one tick of tmAcesso.

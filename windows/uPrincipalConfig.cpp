@@ -14,5 +14,7 @@ void TfrmPrincipal::acessaConfig() {
         std::unique_ptr<TfrmConfig> frmConfig(new TfrmConfig(DM->DbvConnection, this));
         frmConfig->exec();
     }
+    // The catalogue tab's settings take effect at once.
+    aplicarConfigCatalogo();
     ui->edtValor->setFocus();
 }

@@ -1,5 +1,6 @@
 #include "windows/uPrincipal.h"
 
+#include "catalog/uServicoCatalogo.h"
 #include "data/uDM.h"
 #include "data/uDMimport.h"
 #include "sale/uCalculoVenda.h"
@@ -38,10 +39,7 @@ void TfrmPrincipal::prepararConsultas() {
 
     if (!DMImp) return;
     QTableView* lista = ui->ListViewPesqDesc;
-    lista->setModel(&DMImp->qryProd);
-    const int larguras[] = {200, 200, 400, 169};
-    for (int i = 0; i < 4; ++i)
-        lista->setColumnWidth(i, larguras[i]);
+    usarModeloPesquisa(&DMImp->qryProd);
     lista->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lista->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lista->horizontalHeader()->setHighlightSections(false);
@@ -64,14 +62,23 @@ void TfrmPrincipal::prepararConsultas() {
     });
 }
 
+void TfrmPrincipal::usarModeloPesquisa(QAbstractItemModel* modelo) {
+    QTableView* lista = ui->ListViewPesqDesc;
+    if (lista->model() == modelo) return;
+    lista->setModel(modelo);
+    const int larguras[] = {200, 200, 400, 169};
+    for (int i = 0; i < 4; ++i)
+        lista->setColumnWidth(i, larguras[i]);
+}
+
 void TfrmPrincipal::aoMudarPaginaFundo(int pagina) {
     // Whatever the way out of the search page, its query ends with it.
-    if (static_cast<PaginaFundo>(pagina) != PaginaFundo::PesquisaDescricao && DMImp) DMImp->qryProd.fechar();
+    if (static_cast<PaginaFundo>(pagina) != PaginaFundo::PesquisaDescricao && DMImp) fecharPesquisa();
 }
 
 void TfrmPrincipal::aoCarregarPesquisa() {
     ui->ListViewPesqDesc->scrollToTop();
-    const int n = DMImp->qryProd.contagem();
+    const int n = contagemPesquisa();
     ui->lbDicaPesq->setText(n == 0
                                 ? QStringLiteral("Nenhum produto encontrado.")
                                 : QStringLiteral("%1 %2: Enter ou ↓ vai à lista, Enter escolhe, Esc volta.")
@@ -85,7 +92,7 @@ QString TfrmPrincipal::textoDicaPesquisa() {
 }
 
 void TfrmPrincipal::ConsultaPorDescricao() {
-    DMImp->qryProd.fechar();
+    fecharPesquisa();
     ui->lbDicaPesq->setText(textoDicaPesquisa());
     if (paginaVenda() == PaginaVenda::Vendas) mostrarPaginaFundo(PaginaFundo::PesquisaDescricao);
     ui->edtPesqDesc->setFocus();
@@ -173,7 +180,7 @@ void TfrmPrincipal::edtConsulta2KeyDown(int& key, QString& keyChar, Qt::Keyboard
 void TfrmPrincipal::edtPesqDescChangeTracking() {
     const QString texto = ui->edtPesqDesc->text();
     TQueryProd& q = DMImp->qryProd;
-    q.fechar();
+    fecharPesquisa();
     // The server would refuse the whole search for one such character: it leaves the field, the operator is
     // told which, and the rest is searched (setText comes back here).
     const QString recusados = m_catalogo->caracteresNaoAceitos(texto);
@@ -196,6 +203,15 @@ void TfrmPrincipal::edtPesqDescChangeTracking() {
         ui->lbDicaPesq->setText(textoDicaPesquisa());
         return;
     }
+    // The copy answers at once, in the statement's rows and order; the server only when there is none.
+    const ServicoCatalogo* servico = ServicoCatalogo::instancia();
+    if (auto copia = servico ? servico->copia() : nullptr; copia && copia->pesquisaExata()) {
+        usarModeloPesquisa(m_pesquisaCopia);
+        m_pesquisaCopia->pesquisar(std::move(copia), texto);
+        aoCarregarPesquisa();
+        return;
+    }
+    usarModeloPesquisa(&q);
     ui->lbDicaPesq->setText(QStringLiteral("Pesquisando…"));
     q.setSQL(QString());
     q.setSQL(Catalogo::sqlPesquisaDescricao(texto));
@@ -214,7 +230,7 @@ void TfrmPrincipal::edtPesqDescKeyDown(int& key, QString& keyChar, Qt::KeyboardM
             lista->setCurrentIndex(lista->model()->index(0, 0));
     }
     if (key == Teclado::Esc && paginaFundo() == PaginaFundo::PesquisaDescricao) {
-        DMImp->qryProd.fechar();
+        fecharPesquisa();
         mostrarPaginaFundo(PaginaFundo::Principal);
         key = 0;
         keyChar.clear();
@@ -222,17 +238,17 @@ void TfrmPrincipal::edtPesqDescKeyDown(int& key, QString& keyChar, Qt::KeyboardM
 }
 
 void TfrmPrincipal::ListViewPesqDescKeyDown(int& key, QString& keyChar, Qt::KeyboardModifiers) {
-    TQueryProd& q = DMImp->qryProd;
     const int linha = ui->ListViewPesqDesc->currentIndex().row();
-    if (key == Teclado::Enter && q.ativo() && linha >= 0 && linha < q.contagem()) {
+    const bool ativa = pesquisaNaCopia() || DMImp->qryProd.ativo();
+    if (key == Teclado::Enter && ativa && linha >= 0 && linha < contagemPesquisa()) {
         key = 0;
         keyChar.clear();
-        const TLinhaProd produto = q.linha(linha);
+        const TLinhaProd produto = linhaPesquisa(linha);
         m_entradaVenda.produtoEscolhido(produto.procod, produto.prodes, produto.proprc1);
         mostrarEntrada();
         mostrarPaginaVenda(PaginaVenda::Vendas);
         mostrarPaginaFundo(PaginaFundo::Principal);
-        q.fechar();
+        fecharPesquisa();
         ui->edtValor->setFocus();
         return;
     }

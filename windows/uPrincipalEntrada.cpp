@@ -26,7 +26,8 @@ void TfrmPrincipal::buscaEVendeProduto() {
         m_manterEntrada = true;
         return;
     }
-    switch (m_catalogo->buscarProduto(codigoBalanca, &m_produto)) {
+    m_origemProduto = {};
+    switch (m_catalogo->buscarProduto(codigoBalanca, &m_produto, &m_origemProduto)) {
     case ResultadoBusca::Encontrado:
         vendeOProduto();
         break;

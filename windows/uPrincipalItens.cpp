@@ -59,6 +59,15 @@ void TfrmPrincipal::vendeOProduto() {
     if (r.resultado == VendaAtual::ResultadoItem::Gravado) {
         m_linhaGravada = true;
         m_entradaVenda.linhaVendida(m_produto.prodes, r.linha.quantidade, r.linha.preco, r.linha.total);
+        // Telvo did not answer in time: the line's price is the copy's, and the operator and the log say so.
+        if (m_origemProduto.daCopia) {
+            const QString de = m_origemProduto.copiaDe.toString(QStringLiteral("dd/MM HH:mm"));
+            m_entradaVenda.informar(m_produto.prodes + QStringLiteral(" — Catálogo local de ") + de);
+            Log::registrar(Log::Categoria::Venda,
+                           QStringLiteral("Produto %1 vendido pelo catálogo local de %2 a %3 (venda %4)")
+                               .arg(m_produto.procod, de, r.linha.preco.formata2())
+                               .arg(m_venda->idVenda()));
+        }
         // The newest line is the one the operator looks for.
         ui->GridVendaItem->scrollToBottom();
     } else {

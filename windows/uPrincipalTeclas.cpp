@@ -23,6 +23,7 @@ bool precisaBancoLocal(Funcoes::Acao acao) {
     case Funcoes::Acao::ConsultaCodigo:
     case Funcoes::Acao::ConsultaPreco:
     case Funcoes::Acao::MenuLateral:
+    case Funcoes::Acao::AtualizaCatalogo:
         return false;
     case Funcoes::Acao::AberturaCaixa:
     case Funcoes::Acao::FundoCaixa:
@@ -230,6 +231,9 @@ void TfrmPrincipal::funcaoSistema(const QString& codigo) {
             break;
         case Funcoes::Acao::Reimprimir:
             reimprimeCupom();
+            break;
+        case Funcoes::Acao::AtualizaCatalogo:
+            atualizarCatalogo();
             break;
         }
     }
