@@ -61,11 +61,6 @@ fi
 # The PIX settings, in a local database made before them: each column added where it is missing, empty.
 for coluna in "PIX_CHAVE varchar(77)" "PIX_NOME varchar(25)" "PIX_CIDADE varchar(15)" "PIX_FINALIZADORA varchar(10)"; do
     nome=${coluna%% *}
-# The catalogue copy's settings, each column added once with its default filled in on the existing row.
-for coluna in "CATALOGO_MINUTOS integer default 10:10" "CATALOGO_LIMITE_MS integer default 300:300" \
-              "CATALOGO_OFFLINE char(1) default 'S':'S'"; do
-    definicao=${coluna%:*}
-    nome=${definicao%% *}
     tem=$(valor <<SQL
 select count(*) from rdb\$relation_fields where rdb\$relation_name = 'CONFIG' and rdb\$field_name = '$nome';
 SQL
@@ -76,41 +71,11 @@ SQL
             echo "alter table config add $coluna;"
             echo "commit;"
             echo "update config set $nome = '';"
-# The slip printer's columns of config, each added where it is missing and set to its default (no printer).
-impressora_colunas=(
-    "IMPRESSORA varchar(255) default ''|''"
-    "IMPRESSORA_COLUNAS integer default 48|48"
-    "IMPRESSORA_CODEPAGE integer default 860|860"
-    "IMPRESSORA_CABECALHO varchar(1000) default ''|''"
-    "IMPRESSORA_AUTO char(1) default 'N'|'N'"
-    "GAVETA char(1) default 'N'|'N'"
-    "IMPRESSORA_ULTIMA_VENDA integer|"
-    "IMPRESSORA_ULTIMA_FICHA integer|"
-)
-for linha in "${impressora_colunas[@]}"; do
-    definicao=${linha%%|*}
-    padrao=${linha#*|}
-    coluna=${definicao%% *}
-    existe=$(valor <<SQL
-select count(*) from rdb\$relation_fields where rdb\$relation_name = 'CONFIG' and rdb\$field_name = '$coluna';
-SQL
-)
-    if [[ $existe == 0 ]]; then
-        msg "config ganha a coluna $coluna"
-        {
-            echo "alter table config add $definicao;"
-            echo "commit;"
-            [[ -n $padrao ]] && echo "update config set $coluna = $padrao where $coluna is null;"
-    if [[ $tem != 1 ]]; then
-        msg "config ganha a coluna $nome"
-        {
-            echo "alter table config add $definicao;"
-            echo "commit;"
-            echo "update config set $nome = ${coluna##*:} where $nome is null;"
             echo "commit;"
         } | isql >/dev/null
     fi
 done
+
 # Supervisors and the audit trail, in a local database made before they existed: each table, the exception and
 # the trigger only where it is missing, so a run stopped half way is picked up where it stopped.
 tabela_falta() {
@@ -166,6 +131,37 @@ as begin exception E_AUDITORIA_SO_ACRESCENTA; end^
 set term ; ^
 commit;
 SQL
+fi
+
+# The slip printer's columns of config, each added where it is missing and set to its default (no printer).
+impressora_colunas=(
+    "IMPRESSORA varchar(255) default ''|''"
+    "IMPRESSORA_COLUNAS integer default 48|48"
+    "IMPRESSORA_CODEPAGE integer default 860|860"
+    "IMPRESSORA_CABECALHO varchar(1000) default ''|''"
+    "IMPRESSORA_AUTO char(1) default 'N'|'N'"
+    "GAVETA char(1) default 'N'|'N'"
+    "IMPRESSORA_ULTIMA_VENDA integer|"
+    "IMPRESSORA_ULTIMA_FICHA integer|"
+)
+for linha in "${impressora_colunas[@]}"; do
+    definicao=${linha%%|*}
+    padrao=${linha#*|}
+    coluna=${definicao%% *}
+    existe=$(valor <<SQL
+select count(*) from rdb\$relation_fields where rdb\$relation_name = 'CONFIG' and rdb\$field_name = '$coluna';
+SQL
+)
+    if [[ $existe == 0 ]]; then
+        msg "config ganha a coluna $coluna"
+        {
+            echo "alter table config add $definicao;"
+            echo "commit;"
+            [[ -n $padrao ]] && echo "update config set $coluna = $padrao where $coluna is null;"
+            echo "commit;"
+        } | isql >/dev/null
+    fi
+done
 
 # Key R reprints the last slip (function 150), only while R runs nothing and no key runs 150.
 reimprimir_livre=$(valor <<'SQL'
@@ -179,6 +175,29 @@ if [[ $reimprimir_livre == 1 ]]; then
         echo "update teclas set FUNCAOTECLA = '150' where NOME = 'R'"
         echo "  and (FUNCAOTECLA is null or trim(FUNCAOTECLA) = '')"
         echo "  and not exists(select 1 from teclas t where trim(t.FUNCAOTECLA) = '150');"
+        echo "commit;"
+    } | isql >/dev/null
+fi
+
+# The catalogue copy's settings, each column added once with its default filled in on the existing row.
+for coluna in "CATALOGO_MINUTOS integer default 10:10" "CATALOGO_LIMITE_MS integer default 300:300" \
+              "CATALOGO_OFFLINE char(1) default 'S':'S'"; do
+    definicao=${coluna%:*}
+    nome=${definicao%% *}
+    tem=$(valor <<SQL
+select count(*) from rdb\$relation_fields where rdb\$relation_name = 'CONFIG' and rdb\$field_name = '$nome';
+SQL
+)
+    if [[ $tem != 1 ]]; then
+        msg "config ganha a coluna $nome"
+        {
+            echo "alter table config add $definicao;"
+            echo "commit;"
+            echo "update config set $nome = ${coluna##*:} where $nome is null;"
+            echo "commit;"
+        } | isql >/dev/null
+    fi
+done
 
 # Key U refreshes the catalogue copy (function 160), only while U runs nothing and no key runs 160.
 catalogo_livre=$(valor <<'SQL'

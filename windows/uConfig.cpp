@@ -53,8 +53,6 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TfrmConfig>()), m_store(local),
       m_teste(new TesteServidor(this)) {
     ui->setupUi(this);
-    m_abaCatalogo = new TfrmConfigCatalogo(local, ui->TabControl1);
-    ui->TabControl1->addTab(m_abaCatalogo, QStringLiteral("Catálogo"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setFixedSize(tamanhoJanela);
     // Centred over the main window itself, even where that window does not fit the screen.
@@ -88,6 +86,8 @@ TfrmConfig::TfrmConfig(Conexao& local, QWidget* parent)
     m_supervisores =
         new TfrmConfigSupervisores(local, DMImp ? &DMImp->FDConnection1 : nullptr, ui->TabControl1);
     ui->TabControl1->addTab(m_supervisores, QStringLiteral("Supervisores"));
+    m_abaCatalogo = new TfrmConfigCatalogo(local, ui->TabControl1);
+    ui->TabControl1->addTab(m_abaCatalogo, QStringLiteral("Catálogo"));
     ui->TabControl1->setCurrentWidget(ui->TabOutros);
     const QFontMetrics fm(ui->lbStatusConexao->font());
     ui->lbStatusConexao->setFixedHeight(fm.lineSpacing() * (linhasStatusConexao - 1) + fm.height() +
