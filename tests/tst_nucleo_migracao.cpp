@@ -5,6 +5,7 @@
 #include "tests/support/AmbienteTeste.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -35,6 +36,35 @@ bool rodar(const QStringList& args, QString* saida) {
     return ok;
 }
 
+QString fonte() {
+    return QStringLiteral(PREVENDA_FONTE);
+}
+
+QByteArray esquemaAtual() {
+    QFile f(fonte() + QStringLiteral("/db/local.sql"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A database made by an older db/local.sql, given as its text. False with what went wrong in *saida.
+bool criarBancoAntigo(AmbienteTeste& amb, const QByteArray& esquema, const QString& arquivo, QString* saida) {
+    const QString sql =
+        amb.pasta() + QLatin1Char('/') + QFileInfo(arquivo).completeBaseName() + QStringLiteral(".sql");
+    QFile f(sql);
+    if (esquema.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(esquema) != esquema.size()) {
+        *saida = QStringLiteral("não foi possível escrever ") + sql;
+        return false;
+    }
+    f.close();
+    return rodar({fonte() + QStringLiteral("/scripts/criar_banco.sh"), arquivo, QStringLiteral("UTF8"), sql},
+                 saida);
+}
+
+bool migrar(const QString& arquivo, QString* saida) {
+    return rodar(
+        {fonte() + QStringLiteral("/scripts/migrar_local.sh"), QStringLiteral("localhost:") + arquivo},
+        saida);
+}
+
 QString linhasDe(Conexao& c) {
     QStringList r;
     for (const QSqlRecord& l : AmbienteTeste::linhas(
@@ -57,26 +87,14 @@ QString linhasDe(Conexao& c) {
 void TstNucleoMigracao::quantidadeGanhaTerceiraCasa() {
     AmbienteTeste amb;
     QVERIFY(amb.pronto());
-    const QString fonte = QStringLiteral(PREVENDA_FONTE);
     const QString arquivo = amb.banco(QStringLiteral("antigo.fdb"));
     // Today's schema as it was while vendaitem.QTDADE had two decimals.
-    QFile atual(fonte + QStringLiteral("/db/local.sql"));
-    QVERIFY(atual.open(QIODevice::ReadOnly));
-    QByteArray esquema = atual.readAll();
+    QByteArray esquema = esquemaAtual();
     const QByteArray tresCasas("QTDADE          numeric(18,3)");
     QVERIFY(esquema.contains(tresCasas));
     esquema.replace(tresCasas, QByteArray("QTDADE          numeric(18,2)"));
-    const QString antigo = amb.pasta() + QStringLiteral("/local_duas_casas.sql");
-    {
-        QFile f(antigo);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(esquema), esquema.size());
-    }
     QString saida;
-    QVERIFY2(
-        rodar({fonte + QStringLiteral("/scripts/criar_banco.sh"), arquivo, QStringLiteral("UTF8"), antigo},
-              &saida),
-        qPrintable(saida));
+    QVERIFY2(criarBancoAntigo(amb, esquema, arquivo, &saida), qPrintable(saida));
     {
         Conexao c(QStringLiteral("migracao"));
         c.definir(QStringLiteral("localhost"), arquivo);
@@ -100,10 +118,7 @@ void TstNucleoMigracao::quantidadeGanhaTerceiraCasa() {
 
         // Twice: a second run finds nothing to do and changes nothing.
         for (int vez = 0; vez < 2; ++vez) {
-            QVERIFY2(rodar({fonte + QStringLiteral("/scripts/migrar_local.sh"),
-                            QStringLiteral("localhost:") + arquivo},
-                           &saida),
-                     qPrintable(saida));
+            QVERIFY2(migrar(arquivo, &saida), qPrintable(saida));
             QCOMPARE(saida.contains(QStringLiteral("três casas")), vez == 0);
             QCOMPARE(linhasDe(c), antes);
         }
@@ -154,7 +169,6 @@ void TstNucleoMigracao::teclaDoMenu() {
     AmbienteTeste amb;
     QVERIFY(amb.pronto());
     if (!preparo.isEmpty()) amb.executarLocal(preparo);
-    const QString fonte = QStringLiteral(PREVENDA_FONTE);
     const auto teclas = [] {
         QStringList r;
         for (const QSqlRecord& l :
@@ -168,10 +182,7 @@ void TstNucleoMigracao::teclaDoMenu() {
     // Twice: the second run finds nothing to do.
     for (int vez = 0; vez < 2; ++vez) {
         QString saida;
-        QVERIFY2(rodar({fonte + QStringLiteral("/scripts/migrar_local.sh"),
-                        QStringLiteral("localhost:") + amb.banco(QStringLiteral("BD.FDB"))},
-                       &saida),
-                 qPrintable(saida));
+        QVERIFY2(migrar(amb.banco(QStringLiteral("BD.FDB")), &saida), qPrintable(saida));
         QCOMPARE(saida.contains(QStringLiteral("tecla M")), ligou && vez == 0);
         QCOMPARE(teclas(), esperado);
     }
@@ -186,10 +197,7 @@ void TstNucleoMigracao::teclaDoMenu() {
 void TstNucleoMigracao::colunasDoPix() {
     AmbienteTeste amb;
     QVERIFY(amb.pronto());
-    const QString fonte = QStringLiteral(PREVENDA_FONTE);
-    QFile atual(fonte + QStringLiteral("/db/local.sql"));
-    QVERIFY(atual.open(QIODevice::ReadOnly));
-    QString esquema = QString::fromUtf8(atual.readAll());
+    QString esquema = QString::fromUtf8(esquemaAtual());
     // Today's schema without the PIX columns, as it was before them.
     const QRegularExpression colunas(
         QStringLiteral(",\\s*/\\*[^*]*\\*/\\s*PIX_CHAVE[\\s\\S]*?PIX_FINALIZADORA\\s+varchar\\(10\\)"));
@@ -203,28 +211,16 @@ void TstNucleoMigracao::colunasDoPix() {
         .replace(naCarga, QString())
         .replace(valores, QStringLiteral("null, null, "));
     QVERIFY(!esquema.contains(QStringLiteral("PIX_")));
-    const QString antigo = amb.pasta() + QStringLiteral("/local_sem_pix.sql");
-    {
-        QFile f(antigo);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.write(esquema.toUtf8()) > 0);
-    }
     const QString arquivo = amb.banco(QStringLiteral("sem_pix.fdb"));
     QString saida;
-    QVERIFY2(
-        rodar({fonte + QStringLiteral("/scripts/criar_banco.sh"), arquivo, QStringLiteral("UTF8"), antigo},
-              &saida),
-        qPrintable(saida));
+    QVERIFY2(criarBancoAntigo(amb, esquema.toUtf8(), arquivo, &saida), qPrintable(saida));
     Conexao c(QStringLiteral("migracao-pix"));
     c.definir(QStringLiteral("localhost"), arquivo);
     AmbienteTeste::executar(c, QStringLiteral("update config set NUMEROCAIXA = '07', ETIQPRECOOUPESO = 'P'"));
     c.desconectar();
     // Twice: the second run finds nothing to do.
     for (int vez = 0; vez < 2; ++vez) {
-        QVERIFY2(rodar({fonte + QStringLiteral("/scripts/migrar_local.sh"),
-                        QStringLiteral("localhost:") + arquivo},
-                       &saida),
-                 qPrintable(saida));
+        QVERIFY2(migrar(arquivo, &saida), qPrintable(saida));
         QCOMPARE(saida.count(QStringLiteral("(PIX)")), vez == 0 ? 4 : 0);
     }
     const QSqlRecord r =
@@ -252,32 +248,17 @@ void TstNucleoMigracao::colunasDoPix() {
 void TstNucleoMigracao::supervisoresEAuditoria() {
     AmbienteTeste amb;
     QVERIFY(amb.pronto());
-    const QString fonte = QStringLiteral(PREVENDA_FONTE);
     const QString arquivo = amb.banco(QStringLiteral("sem_supervisor.fdb"));
-    QFile atual(fonte + QStringLiteral("/db/local.sql"));
-    QVERIFY(atual.open(QIODevice::ReadOnly));
-    QByteArray esquema = atual.readAll();
+    QByteArray esquema = esquemaAtual();
     const qsizetype corte = esquema.indexOf("/* Supervisors who authorise");
     QVERIFY(corte > 0);
     esquema.truncate(corte);
-    const QString antigo = amb.pasta() + QStringLiteral("/local_sem_supervisor.sql");
-    {
-        QFile f(antigo);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(esquema), esquema.size());
-    }
     QString saida;
-    QVERIFY2(
-        rodar({fonte + QStringLiteral("/scripts/criar_banco.sh"), arquivo, QStringLiteral("UTF8"), antigo},
-              &saida),
-        qPrintable(saida));
+    QVERIFY2(criarBancoAntigo(amb, esquema, arquivo, &saida), qPrintable(saida));
     Conexao c(QStringLiteral("migracao"));
     c.definir(QStringLiteral("localhost"), arquivo);
     for (int vez = 0; vez < 2; ++vez) {
-        QVERIFY2(rodar({fonte + QStringLiteral("/scripts/migrar_local.sh"),
-                        QStringLiteral("localhost:") + arquivo},
-                       &saida),
-                 qPrintable(saida));
+        QVERIFY2(migrar(arquivo, &saida), qPrintable(saida));
         QCOMPARE(saida.contains(QStringLiteral("tabela AUDITORIA")), vez == 0);
         if (vez == 0) {
             AmbienteTeste::executar(c,
@@ -320,35 +301,20 @@ void TstNucleoMigracao::colunasDaImpressora() {
     QFETCH(QString, depois);
     AmbienteTeste amb;
     QVERIFY(amb.pronto());
-    const QString fonte = QStringLiteral(PREVENDA_FONTE);
-    QFile atual(fonte + QStringLiteral("/db/local.sql"));
-    QVERIFY(atual.open(QIODevice::ReadOnly));
-    QByteArray esquema = atual.readAll();
+    QByteArray esquema = esquemaAtual();
     const qsizetype corte = esquema.indexOf("/* The slip printer");
     QVERIFY(corte > 0);
     esquema.truncate(corte);
-    const QString antigo = amb.pasta() + QStringLiteral("/local_sem_impressora.sql");
-    {
-        QFile f(antigo);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(esquema), esquema.size());
-    }
     const QString arquivo = amb.banco(QStringLiteral("antigo.fdb"));
     QString saida;
-    QVERIFY2(
-        rodar({fonte + QStringLiteral("/scripts/criar_banco.sh"), arquivo, QStringLiteral("UTF8"), antigo},
-              &saida),
-        qPrintable(saida));
+    QVERIFY2(criarBancoAntigo(amb, esquema, arquivo, &saida), qPrintable(saida));
     Conexao c(QStringLiteral("migracao"));
     c.definir(QStringLiteral("localhost"), arquivo);
     AmbienteTeste::executar(
         c, QStringLiteral("update teclas set FUNCAOTECLA = '%1' where NOME = 'R'").arg(teclaR));
     c.desconectar();
     for (int vez = 0; vez < 2; ++vez) {
-        QVERIFY2(rodar({fonte + QStringLiteral("/scripts/migrar_local.sh"),
-                        QStringLiteral("localhost:") + arquivo},
-                       &saida),
-                 qPrintable(saida));
+        QVERIFY2(migrar(arquivo, &saida), qPrintable(saida));
         QCOMPARE(saida.contains(QStringLiteral("coluna IMPRESSORA_CODEPAGE")), vez == 0);
         QCOMPARE(saida.contains(QStringLiteral("tecla R")), vez == 0 && depois == QLatin1String("150"));
     }
