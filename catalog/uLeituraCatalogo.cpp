@@ -24,7 +24,14 @@ bool executar(QSqlQuery& q, const QString& sql, QString* erro) {
 
 } // namespace
 
-std::shared_ptr<const CopiaCatalogo> LeituraCatalogo::ler(Conexao& catalogo, QString* erro) {
+std::shared_ptr<const CopiaCatalogo> LeituraCatalogo::ler(Conexao& catalogo, QString* erro,
+                                                          const std::atomic<bool>* parar) {
+    // A million rows take half a minute: a program closing meanwhile must not wait for them.
+    const auto seguir = [&] {
+        if (!parar || !parar->load(std::memory_order_relaxed)) return true;
+        *erro = QStringLiteral("leitura interrompida");
+        return false;
+    };
     if (!catalogo.tentarConectar(erro)) return nullptr;
     QSqlDatabase db = catalogo.db();
     // One snapshot for the four reads, so a product and its codes agree.
@@ -59,7 +66,7 @@ std::shared_ptr<const CopiaCatalogo> LeituraCatalogo::ler(Conexao& catalogo, QSt
     if (ok) {
         QSqlQuery q(db);
         ok = executar(q, QStringLiteral("select procod, prodes, proprc1 from produto"), erro);
-        while (ok && q.next()) {
+        while (ok && q.next() && (ok = seguir())) {
             CopiaCatalogo::EntradaProduto p;
             p.procod = semBrancosAoFim(q.value(0).toString());
             const QVariant d = q.value(1);
@@ -75,7 +82,7 @@ std::shared_ptr<const CopiaCatalogo> LeituraCatalogo::ler(Conexao& catalogo, QSt
     if (ok) {
         QSqlQuery q(db);
         ok = executar(q, QStringLiteral("select procodaux, procod from produtoaux"), erro);
-        while (ok && q.next())
+        while (ok && q.next() && (ok = seguir()))
             auxiliares.push_back(
                 {semBrancosAoFim(q.value(0).toString()), semBrancosAoFim(q.value(1).toString())});
     }
@@ -83,13 +90,13 @@ std::shared_ptr<const CopiaCatalogo> LeituraCatalogo::ler(Conexao& catalogo, QSt
         QSqlQuery q(db);
         ok = executar(q, QStringLiteral("select funcod, fundes from funcionario where funinativo = 'N'"),
                       erro);
-        while (ok && q.next())
+        while (ok && q.next() && (ok = seguir()))
             funcionarios.push_back({q.value(0).toString().trimmed(), semBrancosAoFim(q.value(1).toString())});
     }
     if (ok) {
         QSqlQuery q(db);
         ok = executar(q, QStringLiteral("select FZDCOD, FZDDES, FZDTRC from FINALIZADORA"), erro);
-        while (ok && q.next())
+        while (ok && q.next() && (ok = seguir()))
             formas.push_back({q.value(0).toInt(), semBrancosAoFim(q.value(1).toString()),
                               q.value(2).toString().trimmed() == QLatin1String("S")});
     }

@@ -18,7 +18,8 @@ ServicoCatalogo::ServicoCatalogo(QObject* parent) : QObject(parent), m_arquivo(a
 
 ServicoCatalogo::~ServicoCatalogo() {
     if (g_instancia == this) g_instancia = nullptr;
-    // A read under way is waited for: its connection and thread end with it.
+    m_parar = true;
+    // A read under way stops at its next row and is waited for: its connection and thread end with it.
     for (QThread* t : {m_linha, m_linhaDisco})
         if (t) {
             t->wait();
@@ -126,10 +127,10 @@ bool ServicoCatalogo::atualizar() {
         {
             Conexao conexao(QStringLiteral("copia_catalogo"));
             conexao.definir(servidor, banco);
-            c = LeituraCatalogo::ler(conexao, &erro);
+            c = LeituraCatalogo::ler(conexao, &erro, &m_parar);
         }
         const qint64 msLeitura = t.elapsed();
-        if (c && !c->gravar(arquivo, &erro))
+        if (c && !m_parar && !c->gravar(arquivo, &erro))
             Log::registrar(Log::Categoria::Programa,
                            QStringLiteral("Cópia do catálogo não gravada em disco: ") + erro);
         const qint64 ms = t.elapsed();

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -56,6 +57,8 @@ class ServicoCatalogo : public QObject {
     mutable std::mutex m_trava;
     std::shared_ptr<const CopiaCatalogo> m_copia;
     QThread* m_linha = nullptr;
+    // Set on closing: a refresh under way gives up instead of holding the program.
+    std::atomic<bool> m_parar{false};
     QThread* m_linhaDisco = nullptr;
     QTimer m_relogio;
     bool m_atualizarAposDisco = false;

@@ -1,5 +1,6 @@
 #include "catalog/uCopiaCatalogo.h"
 #include "catalog/uLeituraCatalogo.h"
+#include "catalog/uServicoCatalogo.h"
 #include "data/uConexao.h"
 #include "data/uDMimport.h"
 #include "data/uSql.h"
@@ -30,6 +31,7 @@ class TstNucleoCopiaCatalogo : public QObject {
     void arquivoIdaEVolta();
     void arquivoDanificadoRecusado_data();
     void arquivoDanificadoRecusado();
+    void leituraInterrompidaAoFechar();
 
   private:
     std::unique_ptr<AmbienteTeste> m_amb;
@@ -372,6 +374,29 @@ void TstNucleoCopiaCatalogo::arquivoDanificadoRecusado() {
     erro.clear();
     QVERIFY(!CopiaCatalogo::carregar(arquivo, &erro));
     QVERIFY(!erro.isEmpty());
+}
+
+// A program closing while the copy is read from Telvo does not wait for the rest of the rows, and leaves the
+// copy on disk as it was.
+void TstNucleoCopiaCatalogo::leituraInterrompidaAoFechar() {
+    Conexao& cat = DMImp->FDConnection1;
+    {
+        Conexao leitura(QStringLiteral("leitura_parada"));
+        leitura.definir(cat.servidor(), cat.banco());
+        const std::atomic<bool> parar{true};
+        QString erro;
+        QVERIFY(!LeituraCatalogo::ler(leitura, &erro, &parar));
+        QCOMPARE(erro, QStringLiteral("leitura interrompida"));
+    }
+    const QString arquivo = ServicoCatalogo::arquivoPadrao();
+    QFile::remove(arquivo);
+    {
+        ServicoCatalogo servico;
+        servico.definirOrigem(cat.servidor(), cat.banco());
+        QVERIFY(servico.atualizar());
+        QVERIFY(servico.atualizando());
+    }
+    QVERIFY(!QFile::exists(arquivo));
 }
 
 QTEST_GUILESS_MAIN(TstNucleoCopiaCatalogo)
