@@ -59,6 +59,8 @@ for ((i = 1; i <= vezes; i++)); do
     if [[ -n ${PREVENDA_COPIA_CATALOGO:-} ]]; then
         mkdir -p -- "$mundo/catalogo"
         cp -- "$PREVENDA_COPIA_CATALOGO" "$mundo/catalogo/catalogo.bin"
+        # On disk before the start, as a terminal finds it: not still being written back while it starts.
+        sync -- "$mundo/catalogo/catalogo.bin"
     fi
     inicio=$(micros "$EPOCHREALTIME")
     coproc PROG {
