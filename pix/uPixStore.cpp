@@ -21,6 +21,16 @@ std::optional<int> ConfigPix::codigoFinalizadora() const {
     return codigo;
 }
 
+QString recusarValorPix(Moeda valor, Moeda falta) {
+    if (valor > falta)
+        return QStringLiteral("O PIX paga no máximo o que falta: R$ %1.").arg(falta.formata2());
+    return {};
+}
+
+bool abreGavetaNoPagamento(bool cartao, bool pix, bool gravado) {
+    return gravado && !cartao && !pix;
+}
+
 std::optional<ConfigPix> PixStore::ler() {
     QVector<QSqlRecord> linhas;
     if (!m_local.abrir(QStringLiteral("select PIX_CHAVE, PIX_NOME, PIX_CIDADE, PIX_FINALIZADORA, "

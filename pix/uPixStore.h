@@ -18,7 +18,15 @@ struct ConfigPix {
     QString terminal;     // NUMEROCAIXA, read only here: it goes into the txid
     // The tender code; nullopt when none is set (empty, 0 or not a number).
     std::optional<int> codigoFinalizadora() const;
+    bool ehPix(int codigoForma) const { return codigoFinalizadora() == codigoForma; }
 };
+
+// Why a PIX payment of `valor` cannot be taken when `falta` is due (the code carries the amount to the
+// customer's bank: no change could come back through it); empty when it can.
+QString recusarValorPix(Moeda valor, Moeda falta);
+
+// The drawer opens for a stored payment in cash: neither a card nor PIX brings notes to put away.
+bool abreGavetaNoPagamento(bool cartao, bool pix, bool gravado);
 
 // The code of one payment of a sale: the stored key checked again (a key written around the settings
 // window never reaches a QR code), the txid from the terminal, the sale and the payment's number.

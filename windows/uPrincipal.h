@@ -20,9 +20,11 @@ class QLineEdit;
 class QTableView;
 class QTimer;
 
+struct ConfigPix;
+
 namespace Ui {
 class TfrmPrincipal;
-}
+} // namespace Ui
 
 // The main window: it shows the register (Caixa) and the open sale (VendaAtual), and turns keys into their
 // routines. The rules live in those core classes; the routines here read the key, call them and show the
@@ -237,9 +239,8 @@ class TfrmPrincipal : public QWidget {
     void limparFormaPagamento();
     // The chosen tender is the PIX one: its QR code for this amount until the operator says it is paid.
     // True when the payment may be recorded (another tender, or "Pago").
-    bool formaEscolhidaPix() const;
     void imprimePix(const QString& payload, Moeda valor, const QString& recebedor);
-    bool confirmarPix(Moeda valor);
+    bool confirmarPix(const ConfigPix& config, Moeda valor);
     std::function<void(const QString&, Moeda)> m_imprimirPix;
     // uPrincipalFinaliza.cpp
     TModeloDataset* m_modeloEspelho = nullptr;

@@ -190,18 +190,20 @@ void TfrmPrincipal::edtValorPagKeyDown(int& key, QString& keyChar, Qt::KeyboardM
         return;
     }
 
-    if (!confirmarPix(valor)) {
+    // Read once a payment: a change saved in the settings counts at once.
+    const std::optional<ConfigPix> pix = PixStore(DM->DbvConnection).ler();
+    const bool ehPix = pix && pix->ehPix(m_venda->formaEscolhida()->codigo);
+    if (ehPix && !confirmarPix(*pix, valor)) {
         ui->edtValorPag->setFocus();
         ui->edtValorPag->selectAll();
         return;
     }
 
-    // Cash is what gives change, but PIX gives none either and has no notes to put away: the drawer opens
-    // once a cash payment is stored.
-    const bool dinheiro = !m_venda->formaEscolhida()->cartao && !formaEscolhidaPix();
+    const bool cartao = m_venda->formaEscolhida()->cartao;
     const VendaAtual::ResultadoPagamento resultado = m_venda->registrarPagamento(valor);
-    if (dinheiro && (resultado == VendaAtual::ResultadoPagamento::Cobriu ||
-                     resultado == VendaAtual::ResultadoPagamento::Parcial))
+    if (abreGavetaNoPagamento(cartao, ehPix,
+                              resultado == VendaAtual::ResultadoPagamento::Cobriu ||
+                                  resultado == VendaAtual::ResultadoPagamento::Parcial))
         abreGaveta();
     switch (resultado) {
     case VendaAtual::ResultadoPagamento::NaoGravado:
@@ -239,26 +241,14 @@ void TfrmPrincipal::edtValorPagKeyDown(int& key, QString& keyChar, Qt::KeyboardM
     ui->edtCodFormaPagament->setFocus();
 }
 
-bool TfrmPrincipal::formaEscolhidaPix() const {
-    // Read at each payment: a change saved in the settings counts at once.
-    const std::optional<ConfigPix> config = PixStore(DM->DbvConnection).ler();
-    return config && m_venda->formaEscolhida() &&
-           config->codigoFinalizadora() == m_venda->formaEscolhida()->codigo;
-}
-
-bool TfrmPrincipal::confirmarPix(Moeda valor) {
-    if (!formaEscolhidaPix()) return true;
-    const std::optional<ConfigPix> config = PixStore(DM->DbvConnection).ler();
-    if (!config) return true;
-    // The code carries the amount to the customer's bank: change would have to come back by another way.
-    if (valor > m_venda->faltaPagar()) {
-        Mensagem::informa(
-            QStringLiteral("O PIX paga no máximo o que falta: R$ %1.").arg(m_venda->faltaPagar().formata2()),
-            Mensagem::Tipo::Aviso);
+bool TfrmPrincipal::confirmarPix(const ConfigPix& config, Moeda valor) {
+    const QString recusa = recusarValorPix(valor, m_venda->faltaPagar());
+    if (!recusa.isEmpty()) {
+        Mensagem::informa(recusa, Mensagem::Tipo::Aviso);
         return false;
     }
     const Pix::ResultadoPayload cobranca =
-        montarCobranca(*config, m_venda->idVenda(), m_venda->pagamentos().contagem() + 1, valor);
+        montarCobranca(config, m_venda->idVenda(), m_venda->pagamentos().contagem() + 1, valor);
     if (!cobranca.ok()) {
         Mensagem::informa(
             QStringLiteral("Sem QR code do PIX: %1 Corrija em Configurações, aba PIX.").arg(cobranca.erro),
@@ -266,7 +256,7 @@ bool TfrmPrincipal::confirmarPix(Moeda valor) {
         return false;
     }
     std::function<void(const QString&, Moeda)> imprimir = m_imprimirPix;
-    const QString recebedor = Pix::normalizarTexto(config->nome, Pix::limiteNome);
+    const QString recebedor = Pix::normalizarTexto(config.nome, Pix::limiteNome);
     if (!imprimir) {
         // Only a printer that is set gets the button: "Imprimir" never leads to "no printer".
         const std::optional<ConfigImpressora> impressao = ImpressoraStore(DM->DbvConnection).ler();
