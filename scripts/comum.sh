@@ -147,3 +147,65 @@ servidor_ouvindo() {
     done < <(enderecos_localhost)
     return 1
 }
+
+# The indexes of Telvo's consumo that every export's reads run down, by our own names. Telvo's schema is the
+# shop's: they are made or taken away only when asked (prevenda-setup --indices-telvo), and only ours are ever
+# removed. The database is "host[/port]:path"; the password travels in ISC_PASSWORD.
+telvo_indices=("PREVENDA_CONSUMO_STATUS|CSO_STATUS|0|create index PREVENDA_CONSUMO_STATUS on consumo (cso_status)"
+    "PREVENDA_CONSUMO_NUMERO_DESC|CSO_NUMERO|1|create descending index PREVENDA_CONSUMO_NUMERO_DESC on consumo (cso_numero)")
+
+telvo_isql() {
+    local banco=$1
+    shift
+    printf '%s\n' "$@" | ISC_USER=${ISC_USER:-SYSDBA} isql-fb -q -bail -ch UTF8 "$banco"
+}
+
+# The name of an active index of consumo whose first column is $2 (a descending one when $3 is 1); empty when
+# none covers it.
+telvo_indice_que_cobre() {
+    local banco=$1 coluna=$2 descendente=$3 filtro=
+    [[ $descendente == 1 ]] && filtro=" and i.rdb\$index_type = 1"
+    telvo_isql "$banco" "set heading off;" \
+        "select first 1 trim(i.rdb\$index_name) from rdb\$indices i join rdb\$index_segments s on s.rdb\$index_name = i.rdb\$index_name where i.rdb\$relation_name = 'CONSUMO' and s.rdb\$field_name = '$coluna' and s.rdb\$field_position = 0 and coalesce(i.rdb\$index_inactive, 0) = 0 and i.rdb\$expression_blr is null$filtro order by 1;" |
+        awk 'NF { print $1; exit }'
+}
+
+telvo_tem_consumo() {
+    local n
+    n=$(telvo_isql "$1" "set heading off;" \
+        "select count(*) from rdb\$relations where rdb\$relation_name = 'CONSUMO';" | awk 'NF { print $1; exit }')
+    [[ $n == 1 ]]
+}
+
+# Creates each of our indexes whose column no index covers yet; says what it did for each one.
+telvo_indices_criar() {
+    local banco=$1 item nome coluna descendente ddl existente
+    telvo_tem_consumo "$banco" || return 1
+    for item in "${telvo_indices[@]}"; do
+        IFS='|' read -r nome coluna descendente ddl <<<"$item"
+        existente=$(telvo_indice_que_cobre "$banco" "$coluna" "$descendente") || return 1
+        if [[ -n $existente ]]; then
+            echo "$nome: ${coluna,,} já coberta pelo índice $existente; nada criado"
+        else
+            telvo_isql "$banco" "$ddl;" "commit;" >/dev/null || return 1
+            echo "$nome: criado"
+        fi
+    done
+}
+
+# Drops our indexes, and only ours, where they exist.
+telvo_indices_remover() {
+    local banco=$1 item nome existe
+    for item in "${telvo_indices[@]}"; do
+        nome=${item%%|*}
+        existe=$(telvo_isql "$banco" "set heading off;" \
+            "select count(*) from rdb\$indices where rdb\$index_name = '$nome' and rdb\$relation_name = 'CONSUMO';" |
+            awk 'NF { print $1; exit }') || return 1
+        if [[ $existe == 1 ]]; then
+            telvo_isql "$banco" "drop index $nome;" "commit;" >/dev/null || return 1
+            echo "$nome: removido"
+        else
+            echo "$nome: não existe; nada removido"
+        fi
+    done
+}

@@ -6,6 +6,11 @@
 # group); safe to run again, it never overwrites a database or a setting that
 # already exists. Installed with the package it runs as prevenda-setup: no build
 # tools, programs beside it in bin.
+#
+#   setup.sh                           prepares the machine (above)
+#   setup.sh --indices-telvo           creates our two indexes on consumo in the Telvo server database the
+#                                      terminal exports to, where no index covers those columns yet
+#   setup.sh --remover-indices-telvo   drops those two indexes (only ours)
 set -euo pipefail
 
 raiz=$(cd "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,7 +32,55 @@ falha() {
     exit 1
 }
 
+modo=preparar
+case ${1:-} in
+'') ;;
+--indices-telvo) modo=criar_indices ;;
+--remover-indices-telvo) modo=remover_indices ;;
+*) falha "opção desconhecida: $1 (aceita só --indices-telvo ou --remover-indices-telvo)" ;;
+esac
+[[ $# -le 1 ]] || falha "uma opção por vez"
+
 [[ $(id -u) -eq 0 ]] || falha "execute como root"
+
+# --- Telvo's indexes, only when asked ----------------------------------------------------
+# The terminal never changes Telvo's schema by itself: the shop asks for these, knowing which database they go to.
+if [[ $modo != preparar ]]; then
+    windir=$(realpath -m -- "${PREVENDA_WINDIR:-/var/lib/prevenda}")
+    ini=$windir/Config.ini
+    [[ -r $ini && -e $windir/DB/BD.FDB ]] || falha "rode antes prevenda-setup sem opções: falta $ini ou $windir/DB/BD.FDB"
+    export ISC_USER=SYSDBA
+    senha=$(ini_ler "$ini" FIREBIRD Senha) || senha=
+    senha_local=$(ini_ler "$ini" FIREBIRD SenhaLocal) || senha_local=$senha
+    [[ -n $senha_local ]] || falha "falta [FIREBIRD] Senha em $ini"
+    # The Telvo server the terminal exports to, as the set-up and the settings window leave it in BD.FDB.
+    telvo=$(printf '%s\n' "set heading off;" \
+        "select trim(coalesce(IPTELVOSERVER, '')) || '|' || trim(coalesce(PATHTELVOSERVER, '')) from config;" |
+        ISC_PASSWORD=$senha_local isql-fb -q -bail -ch UTF8 "localhost:$windir/DB/BD.FDB" | awk 'NF { print; exit }') ||
+        falha "não foi possível ler o servidor Telvo em $windir/DB/BD.FDB"
+    telvo=$(sed 's/^[[:space:]]*//; s/[[:space:]]*$//' <<<"$telvo")
+    servidor_telvo=${telvo%%|*}
+    caminho_telvo=${telvo#*|}
+    [[ -n $servidor_telvo && -n $caminho_telvo ]] ||
+        falha "o servidor Telvo não está configurado em $windir/DB/BD.FDB (janela de configurações)"
+    banco_telvo=$servidor_telvo:$caminho_telvo
+    # As the programs choose: this machine's password for a server on this machine, Telvo's otherwise.
+    senha_telvo=$senha
+    servidor_local "$servidor_telvo" && senha_telvo=$senha_local
+    [[ -n $senha_telvo ]] || falha "falta [FIREBIRD] Senha em $ini: a senha dos bancos do Telvo"
+    export ISC_PASSWORD=$senha_telvo
+    if [[ $modo == criar_indices ]]; then
+        msg "no banco do Telvo $banco_telvo, tabela consumo: criando PREVENDA_CONSUMO_STATUS (cso_status) e PREVENDA_CONSUMO_NUMERO_DESC (cso_numero, descendente), cada um só se nenhum índice já cobre a coluna"
+        telvo_indices_criar "$banco_telvo" | while read -r l; do msg "$l"; done ||
+            falha "não foi possível criar os índices em $banco_telvo (a tabela consumo existe? o servidor aceita a senha?)"
+    else
+        msg "no banco do Telvo $banco_telvo, tabela consumo: removendo PREVENDA_CONSUMO_STATUS e PREVENDA_CONSUMO_NUMERO_DESC (só estes, criados pelo prevenda-setup)"
+        telvo_indices_remover "$banco_telvo" | while read -r l; do msg "$l"; done ||
+            falha "não foi possível remover os índices em $banco_telvo"
+    fi
+    msg "pronto"
+    exit 0
+fi
 
 # --- packages ----------------------------------------------------------------
 if [[ $instalado -eq 0 ]]; then
@@ -281,7 +334,15 @@ criar_se_falta() {
 
 criar_se_falta "$dbdir/BD.FDB" UTF8 "$raiz/db/local.sql"
 criar_se_falta "$dbdir/telvo_cad.fdb" WIN1252 "$raiz/db/telvo_cad.sql" "$raiz/db/demo_cad.sql"
+telvo_demo_novo=0
+[[ -e $dbdir/telvo_srv.fdb ]] || telvo_demo_novo=1
 criar_se_falta "$dbdir/telvo_srv.fdb" WIN1252 "$raiz/db/telvo_srv.sql"
+# The demo is ours: it gets the indexes a shop would add with --indices-telvo.
+if [[ $telvo_demo_novo -eq 1 ]]; then
+    ISC_PASSWORD=$senha_local telvo_indices_criar "localhost:$dbdir/telvo_srv.fdb" >/dev/null ||
+        falha "não foi possível criar os índices de consumo em telvo_srv.fdb"
+    msg "telvo_srv.fdb: índices PREVENDA_CONSUMO_STATUS e PREVENDA_CONSUMO_NUMERO_DESC criados"
+fi
 
 # Point the terminal at the local Telvo server, unless someone already did.
 {
