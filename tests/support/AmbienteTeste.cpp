@@ -257,6 +257,12 @@ AmbienteTeste::~AmbienteTeste() {
     if (m_pronto || QFileInfo(m_pasta).path() == raiz(nullptr)) QDir(m_pasta).removeRecursively();
 }
 
+QString AmbienteTeste::modelo(const QString& arquivo) {
+    QString erro;
+    const QString pasta = modelos(&erro);
+    return pasta.isEmpty() ? QString() : pasta + QLatin1Char('/') + arquivo;
+}
+
 QString AmbienteTeste::pastaPrograma() const {
     return m_pasta + "/bin";
 }

@@ -32,6 +32,8 @@ class AmbienteTeste {
     QString pastaPrograma() const;               // stands for the executable's folder
     QString banco(const QString& arquivo) const; // <windir>/DB/<arquivo>
     static QString senha();
+    // A database as made from db/*.sql, attached by no one: a copy of it is a fresh database.
+    static QString modelo(const QString& arquivo);
 
     // Direct statements for arranging and checking; a failure fails the test with the server's text.
     static QVector<QSqlRecord> linhas(Conexao& c, const QString& sql);
