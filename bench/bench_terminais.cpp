@@ -262,8 +262,11 @@ Rodada rodarProcessos(const QString& papel, const QStringList& pastas, const QSt
     }
     QElapsedTimer relogio;
     relogio.start();
-    for (auto& p : processos)
+    // Written through at once: a QProcess only sends what it buffered while someone waits on it.
+    for (auto& p : processos) {
         p->write("vai\n");
+        p->waitForBytesWritten(1000);
+    }
     for (auto& p : processos) {
         p->waitForFinished(600000);
         const QStringList partes =
