@@ -7,22 +7,43 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTime>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 // Exporting the last sale to Telvo's server, with 1, 50 and 500 items: the whole export of the core
 // (ExportaConsumo: the local sale read, the ticket and its items written, the sale marked exported) next to
 // its floor in the same run: the same reads and writes through statements prepared once on the client
-// library, each database's work in as few transactions as it allows (the journal on disk is left out).
-// Run on demand:
+// library, each database's work in as few transactions as it allows, and the journal's intent made durable
+// before Telvo's commit as the program makes it (a new file synced, renamed, its folder synced; removed once
+// the sale is marked). Run on demand:
 //   build/bin/bench_exporta
 // Times in milliseconds; idas = round trips to the server.
 namespace {
+
+// The journal's two syncs: the entry, about the size the program writes, in a new file, then its folder.
+void gravarIntencao(const QByteArray& pasta, qint64 numero) {
+    const QByteArray arquivo = pasta + "/piso_diario.json";
+    const QByteArray novo = arquivo + ".novo";
+    const QByteArray dados = QByteArray("{\"consumos\": [{\"numero\": ") + QByteArray::number(numero) +
+                             QByteArray(", \"conteudo\": \"") + QByteArray(64, 'f') + "\"}]}\n" +
+                             QByteArray(300, ' ');
+    const int fd = ::open(novo.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0660);
+    if (fd < 0 || ::write(fd, dados.constData(), size_t(dados.size())) != dados.size() || ::fsync(fd) != 0 ||
+        ::close(fd) != 0 || ::rename(novo.constData(), arquivo.constData()) != 0)
+        throw Piso::Erro("diário do piso não gravado em " + pasta.toStdString());
+    const int dir = ::open(pasta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0)
+        throw Piso::Erro("pasta do diário do piso não sincronizada");
+}
 
 const char* const produtos[] = {"00000000000123", "00000000000124", "00000000000131", "00000000000141",
                                 "00000000000150"};
 
 struct PisoExporta {
+    QByteArray pasta;
     Piso::Banco local;
     Piso::Banco servidor;
     Piso::Transacao preparo{local};
@@ -36,7 +57,8 @@ struct PisoExporta {
     qint64 idVenda = 0;
 
     explicit PisoExporta(const AmbienteTeste& amb)
-        : local(QStringLiteral("localhost"), amb.banco(QStringLiteral("BD.FDB")), AmbienteTeste::senha()),
+        : pasta(QFile::encodeName(amb.pasta())),
+          local(QStringLiteral("localhost"), amb.banco(QStringLiteral("BD.FDB")), AmbienteTeste::senha()),
           servidor(QStringLiteral("localhost"), amb.banco(QStringLiteral("telvo_srv.fdb")),
                    AmbienteTeste::senha()) {
         leitura.iniciar();
@@ -156,6 +178,7 @@ struct PisoExporta {
             item->inteiro(7, numero);
             item->executar(escrita);
         }
+        gravarIntencao(pasta, numero);
         escrita.confirmar();
 
         marcacao.iniciar();
@@ -164,6 +187,7 @@ struct PisoExporta {
         marcarConfig->inteiro(0, idVenda);
         marcarConfig->executar(marcacao);
         marcacao.confirmar();
+        ::unlink((pasta + "/piso_diario.json").constData());
         return t.nsecsElapsed() / 1e6;
     }
 };

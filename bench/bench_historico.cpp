@@ -7,13 +7,18 @@
 #include "tests/support/AmbienteTeste.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QPair>
 #include <memory>
 
-// The export of one sale against a Telvo history of 0 to 100 000 closed tickets, whose time must not grow
-// with the history as it did when every export rewrote every closed ticket. Next to it in the same run: its
-// floor, the same statements on the client library (closing what is neither open nor closed, then in one
-// transaction the open fichas, the highest number read from the last one seen, the ticket and its item); and,
-// once per size, the closing statement as it was before ("... where cso_status <> 'A'"). Run on demand:
+// The export of one sale against a Telvo history of 0 to 1 000 000 closed tickets, with the indexes that
+// prevenda-setup --indices-telvo creates on consumo and without them. With them its time must not grow with
+// the history: at the end of each series, one export at 1 000 000 over one at 0 (target: at most 1.5). Next
+// to it in the same run: its floor, the same statements on the client library on the same database (closing
+// what is neither open nor closed, then in one transaction the open fichas, the highest number read from the
+// last one seen, the ticket and its item), so that with the indexes it reads no more of the history than it
+// must; and, up to 100 000, the closing statement as it was before ("... where cso_status <> 'A'"). Run on
+// demand:
 //   build/bin/bench_historico
 // Times in milliseconds; idas = round trips to the server.
 namespace {
@@ -88,7 +93,8 @@ struct PisoHistorico {
             t.iniciar();
             Piso::Comando fechar(
                 servidor, t,
-                "update consumo set cso_status = 'F' where cso_status <> 'A' and cso_status <> 'F'");
+                "update consumo set cso_status = 'F' where cso_status < 'A' or (cso_status > "
+                "'A' and cso_status < 'F') or cso_status > 'F'");
             fechar.executar(t);
             t.confirmar();
         }
@@ -143,8 +149,13 @@ struct PisoHistorico {
     }
 };
 
+// The medians at no history, per series (with or without the indexes), for the ratio at the largest.
+QHash<bool, QPair<double, double>> g_semHistorico;
+constexpr int maiorHistorico = 1000000;
+
 void BM_ExportacaoComHistorico(benchmark::State& state) {
     const int historico = int(state.range(0));
+    const bool indices = state.range(1) != 0;
     AmbienteTeste amb;
     std::unique_ptr<PisoHistorico> conexoesPiso;
     QVector<double> antes;
@@ -154,6 +165,15 @@ void BM_ExportacaoComHistorico(benchmark::State& state) {
     } catch (const Piso::Erro& e) {
         state.SkipWithError(e.what());
         return;
+    }
+    // Made after the history, as on a shop's long table.
+    if (indices) {
+        AmbienteTeste::executar(
+            *ExportaConsumo::ligacoesPadrao().servidor,
+            QStringLiteral("create index PREVENDA_CONSUMO_STATUS on consumo (cso_status)"));
+        AmbienteTeste::executar(
+            *ExportaConsumo::ligacoesPadrao().servidor,
+            QStringLiteral("create descending index PREVENDA_CONSUMO_NUMERO_DESC on consumo (cso_numero)"));
     }
     PisoHistorico& piso = *conexoesPiso;
     QVector<double> programa, chao, idasPrograma, idasPiso;
@@ -181,7 +201,7 @@ void BM_ExportacaoComHistorico(benchmark::State& state) {
     }
     // Last: each run of the old statement leaves a back version of every closed ticket for the next reads.
     try {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3 && historico <= 100000; ++i)
             antes << piso.fecharComoAntes();
     } catch (const Piso::Erro& e) {
         state.SkipWithError(e.what());
@@ -192,19 +212,30 @@ void BM_ExportacaoComHistorico(benchmark::State& state) {
     state.counters["programa_por_piso"] = mediana(programa) / mediana(chao);
     state.counters["idas_programa"] = mediana(idasPrograma);
     state.counters["idas_piso"] = mediana(idasPiso);
-    std::fprintf(
-        stderr,
-        "histórico de %6d consumos (ms)  exportação: programa %7.2f (p95 %7.2f, %3.0f idas)   piso %7.2f "
-        "(p95 %7.2f, %3.0f idas)   |   fechamento como antes %8.2f\n",
-        historico, mediana(programa), percentil(programa, 95), mediana(idasPrograma), mediana(chao),
-        percentil(chao, 95), mediana(idasPiso), mediana(antes));
+    std::fprintf(stderr,
+                 "histórico de %7d consumos, %s índices (ms)  exportação: programa %7.2f (p95 %7.2f, %3.0f "
+                 "idas)   piso "
+                 "%7.2f (p95 %7.2f, %3.0f idas)   |   fechamento como antes %8.2f\n",
+                 historico, indices ? "com" : "sem", mediana(programa), percentil(programa, 95),
+                 mediana(idasPrograma), mediana(chao), percentil(chao, 95), mediana(idasPiso),
+                 mediana(antes));
+    if (historico == 0) g_semHistorico[indices] = {mediana(programa), mediana(chao)};
+    if (historico == maiorHistorico && g_semHistorico.contains(indices)) {
+        const QPair<double, double> zero = g_semHistorico.value(indices);
+        state.counters["programa_1M_por_0"] = mediana(programa) / zero.first;
+        state.counters["piso_1M_por_0"] = mediana(chao) / zero.second;
+        std::fprintf(
+            stderr,
+            "%s índices: uma exportação com %d consumos antigos ÷ com nenhum (medianas): programa %.2f "
+            "(%.2f ÷ %.2f ms)   piso %.2f\n",
+            indices ? "com" : "sem", maiorHistorico, mediana(programa) / zero.first, mediana(programa),
+            zero.first, mediana(chao) / zero.second);
+    }
 }
 BENCHMARK(BM_ExportacaoComHistorico)
-    ->ArgName("historico")
-    ->Arg(0)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgNames({"historico", "indices"})
+    ->ArgsProduct({{0, 1000, 10000, 100000, maiorHistorico}, {1}})
+    ->ArgsProduct({{0, 100000, maiorHistorico}, {0}})
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
