@@ -214,11 +214,10 @@ void BM_ExportacaoComHistorico(benchmark::State& state) {
     state.counters["idas_piso"] = mediana(idasPiso);
     std::fprintf(stderr,
                  "histórico de %7d consumos, %s índices (ms)  exportação: programa %7.2f (p95 %7.2f, %3.0f "
-                 "idas)   piso "
-                 "%7.2f (p95 %7.2f, %3.0f idas)   |   fechamento como antes %8.2f\n",
+                 "idas)   piso %7.2f (p95 %7.2f, %3.0f idas)   |   fechamento como antes %s\n",
                  historico, indices ? "com" : "sem", mediana(programa), percentil(programa, 95),
                  mediana(idasPrograma), mediana(chao), percentil(chao, 95), mediana(idasPiso),
-                 mediana(antes));
+                 antes.isEmpty() ? "(não medido)" : qPrintable(QString::number(mediana(antes), 'f', 2)));
     if (historico == 0) g_semHistorico[indices] = {mediana(programa), mediana(chao)};
     if (historico == maiorHistorico && g_semHistorico.contains(indices)) {
         const QPair<double, double> zero = g_semHistorico.value(indices);
