@@ -39,9 +39,10 @@ QStringList GravadorConsumo::valoresItem(int numero, const QString& procod, cons
 
 QString GravadorConsumo::sqlFecharConsumos() {
     // Closed tickets are left alone: rewriting them all on every export took seconds on a long history and
-    // locked every row against the other terminals.
-    return QStringLiteral(
-        "update  consumo set cso_status = 'F' where cso_status <> 'A' and cso_status <> 'F'");
+    // locked every row against the other terminals. Written as ranges, the same rows as "<> 'A' and <> 'F'"
+    // under any collation, so that an index on the status serves it.
+    return QStringLiteral("update  consumo set cso_status = 'F' where cso_status < 'A' or (cso_status > 'A' "
+                          "and cso_status < 'F') or cso_status > 'F'");
 }
 
 bool GravadorConsumo::gravar(TransacaoDireta& transacao, int numero, int ficha, const ConsumoTelvo& consumo) {

@@ -1,0 +1,278 @@
+#include "data/uConexao.h"
+#include "data/uDmServer.h"
+#include "data/uFirebirdCliente.h"
+#include "data/uSql.h"
+#include "data/uTransacaoDireta.h"
+#include "export/uGravadorConsumo.h"
+#include "export/uNumeracaoConsumo.h"
+#include "tests/support/AmbienteTeste.h"
+
+#include <QProcess>
+#include <QtTest>
+
+// The statements that run on every export against Telvo's whole history, as written for an index: they must
+// change the same rows, find the same fichas and read the same highest number as the plain forms, whatever
+// the status values, the collation and the indexes Telvo has; and with Telvo's indexes none reads the whole
+// table.
+class TstNumeracaoConsumo : public QObject {
+    Q_OBJECT
+  private slots:
+    void mesmoEfeitoQueAntes_data();
+    void mesmoEfeitoQueAntes();
+    void indicesSoQuandoPedidos_data();
+    void indicesSoQuandoPedidos();
+};
+
+namespace {
+
+// The plain forms, as every export ran them before.
+const char* const fecharComoAntes =
+    "update consumo set cso_status = 'F' where cso_status <> 'A' and cso_status <> 'F'";
+const char* const fichasComoAntes = "select ficcod from consumo where cso_status = 'A' order by ficcod";
+const char* const maiorComoAntes = "select max(cso_numero) from consumo";
+
+// Every kind of status a shop's data may hold: null, blank, lower case, accents, and the neighbours of the
+// two values the closing must leave alone. In numbers with gaps, so that the highest is neither the last
+// written nor the count.
+const QStringList statusDoHistorico{
+    QString(),           QStringLiteral(""),  QStringLiteral(" "), QStringLiteral("A"),
+    QStringLiteral("F"), QStringLiteral("a"), QStringLiteral("f"), QStringLiteral("@"),
+    QStringLiteral("B"), QStringLiteral("E"), QStringLiteral("G"), QStringLiteral("Z"),
+    QStringLiteral("0"), QStringLiteral("á"), QStringLiteral("É"), QStringLiteral("~")};
+
+void criarConsumo(const QString& collate) {
+    Conexao& s = DMServer->ConTelvo;
+    AmbienteTeste::executar(s, QStringLiteral("drop table consumo"));
+    AmbienteTeste::executar(
+        s, QStringLiteral("create table consumo (cso_numero integer not null, ficcod varchar(10) not null, "
+                          "funcod char(6), cso_data_emissao timestamp, cso_hora_emissao char(4), cso_valor "
+                          "numeric(18,2), cso_status char(1) %1, constraint PK_CONSUMO primary key "
+                          "(cso_numero))")
+               .arg(collate));
+    int numero = 3;
+    int ficha = 1;
+    for (const QString& st : statusDoHistorico) {
+        // Two open tickets per status leave a gap in the open fichas.
+        AmbienteTeste::executar(
+            s, QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) values (%1, %2, "
+                              "'000007', %3)")
+                   .arg(Sql::inteiro(numero), Sql::texto(QStringLiteral("%1").arg(ficha, 10, 10, QChar('0'))),
+                        st.isNull() ? QStringLiteral("null") : Sql::texto(st)));
+        numero += numero % 3 == 0 ? 4 : 1;
+        ficha += st == QLatin1String("A") ? 2 : 1;
+    }
+    // The highest number is not the last row written.
+    AmbienteTeste::executar(s, QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) "
+                                              "values (1000, '0000000099', '000007', 'F')"));
+    AmbienteTeste::executar(s, QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) "
+                                              "values (500, '0000000004', '000007', 'A')"));
+}
+
+QStringList linhas(TransacaoDireta& t, const QString& sql) {
+    QVector<QStringList> l;
+    if (!t.consultar(sql, &l)) return {QStringLiteral("falhou: ") + t.erro()};
+    QStringList r;
+    for (const QStringList& x : l)
+        r << x.join(QLatin1Char('|'));
+    return r;
+}
+
+// Every ticket's number and status after `sql`, and whether `sql` wrote it (a value written again over
+// itself counts: it locks the row against the other terminals); run in a transaction that is then undone.
+QStringList depoisDe(const QString& sql) {
+    TransacaoDireta t(DMServer->ConTelvo, 1);
+    if (!t.executar(sql)) return {QStringLiteral("falhou: ") + t.erro()};
+    return linhas(t, QStringLiteral("select cso_numero, coalesce(cso_status, 'nulo'), iif(rdb$record_version "
+                                    "= current_transaction, 'escrito', '') from consumo order by 1"));
+}
+
+// The highest number as the export reads it, next to the plain read in the same transaction, after `antes`
+// (undone with it): "lido|plain".
+QString maiorLido(const QString& servidor, const QString& antes = {}) {
+    TransacaoDireta t(DMServer->ConTelvo, 1);
+    if (!antes.isEmpty() && !t.executar(antes)) return QStringLiteral("falhou: ") + t.erro();
+    int maior = -1;
+    if (!NumeracaoConsumo::lerMaiorNumero(t, servidor, &maior)) return QStringLiteral("falhou: ") + t.erro();
+    QStringList simples;
+    if (!t.consultarUma(QStringLiteral("select max(cso_numero) from consumo"), &simples))
+        return QStringLiteral("falhou: ") + t.erro();
+    return QString::number(maior) + QLatin1Char('|') + simples.value(0);
+}
+
+// The server's plan for a statement, as isql's "set plan" shows it.
+QString plano(const QString& sql) {
+    isc_db_handle db = Firebird::handleDe(DMServer->ConTelvo.db());
+    isc_tr_handle tr = 0;
+    isc_stmt_handle st = 0;
+    ISC_STATUS_ARRAY s{};
+    isc_start_transaction(s, &tr, 1, &db, 0, nullptr);
+    if (Firebird::falhou(s)) return Firebird::textoStatus(s);
+    const QByteArray texto = sql.toUtf8();
+    isc_dsql_allocate_statement(s, &db, &st);
+    isc_dsql_prepare(s, &tr, &st, 0, texto.constData(), SQL_DIALECT_V6, nullptr);
+    QString r;
+    if (Firebird::falhou(s)) {
+        r = Firebird::textoStatus(s);
+    } else {
+        const char pedido[] = {isc_info_sql_get_plan};
+        char resposta[4096]{};
+        isc_dsql_sql_info(s, &st, sizeof pedido, pedido, sizeof resposta, resposta);
+        if (resposta[0] == isc_info_sql_get_plan) {
+            const int n = isc_vax_integer(resposta + 1, 2);
+            r = QString::fromUtf8(resposta + 3, n).simplified();
+        }
+    }
+    ISC_STATUS_ARRAY s2{};
+    isc_dsql_free_statement(s2, &st, DSQL_drop);
+    isc_rollback_transaction(s2, &tr);
+    return r;
+}
+
+// The set-up's step on Telvo's indexes (scripts/comum.sh) run on `banco`; its output, or "falhou: …".
+QString passoDosIndices(const QString& funcao, const QString& banco) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ISC_PASSWORD"), AmbienteTeste::senha());
+    env.insert(QStringLiteral("COMUM"), QStringLiteral(PREVENDA_FONTE "/scripts/comum.sh"));
+    env.insert(QStringLiteral("FUNCAO"), funcao);
+    env.insert(QStringLiteral("BANCO"), QStringLiteral("localhost:") + banco);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"$COMUM\" && \"$FUNCAO\" \"$BANCO\"")});
+    const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const QString saida = QString::fromLocal8Bit(p.readAll()).trimmed();
+    return ok ? saida : QStringLiteral("falhou: ") + saida;
+}
+
+// consumo's indexes other than the key's: "NAME:column[:desc]", sorted.
+QStringList indicesDoConsumo() {
+    QStringList r;
+    for (const auto& l : AmbienteTeste::linhas(
+             DMServer->ConTelvo,
+             QStringLiteral("select trim(i.rdb$index_name), trim(s.rdb$field_name), coalesce(i.rdb$index_type, 0) "
+                            "from rdb$indices i join rdb$index_segments s on s.rdb$index_name = "
+                            "i.rdb$index_name where i.rdb$relation_name = 'CONSUMO' and "
+                            "coalesce(i.rdb$unique_flag, 0) = 0 order by 1, s.rdb$field_position")))
+        r << l.value(0).toString() + QLatin1Char(':') + l.value(1).toString().toLower() +
+                 (l.value(2).toInt() == 1 ? QStringLiteral(":desc") : QString());
+    return r;
+}
+
+} // namespace
+
+void TstNumeracaoConsumo::mesmoEfeitoQueAntes_data() {
+    QTest::addColumn<QString>("collate");
+    QTest::addColumn<bool>("indices");
+    QTest::newRow("sem índices") << QString() << false;
+    QTest::newRow("com índices") << QString() << true;
+    // Case and accents ignored: 'a' and 'á' are 'A' to the old and the new statements alike.
+    QTest::newRow("WIN_PTBR sem índices") << QStringLiteral("collate WIN_PTBR") << false;
+    QTest::newRow("WIN_PTBR com índices") << QStringLiteral("collate WIN_PTBR") << true;
+}
+
+void TstNumeracaoConsumo::mesmoEfeitoQueAntes() {
+    QFETCH(QString, collate);
+    QFETCH(bool, indices);
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    criarConsumo(collate);
+    if (indices) {
+        AmbienteTeste::executar(
+            DMServer->ConTelvo,
+            QStringLiteral("create index PREVENDA_CONSUMO_STATUS on consumo (cso_status)"));
+        AmbienteTeste::executar(
+            DMServer->ConTelvo,
+            QStringLiteral("create descending index PREVENDA_CONSUMO_NUMERO_DESC on consumo (cso_numero)"));
+    }
+
+    const QStringList antes = depoisDe(QLatin1String(fecharComoAntes));
+    QVERIFY2(antes.size() == statusDoHistorico.size() + 2, qPrintable(antes.join(QLatin1Char('\n'))));
+    QCOMPARE(depoisDe(GravadorConsumo::sqlFecharConsumos()), antes);
+
+    {
+        TransacaoDireta t(DMServer->ConTelvo, 1);
+        int ficha = 0;
+        QVERIFY(NumeracaoConsumo::lerFicha(t, &ficha));
+        QStringList abertos;
+        for (const QString& f : linhas(t, QLatin1String(fichasComoAntes)))
+            abertos << f;
+        QCOMPARE(ficha, NumeracaoConsumo::calcularFicha(abertos));
+    }
+
+    // Nothing seen yet, the highest seen last, and that one gone since.
+    const QString servidor = QStringLiteral("tst_nucleo_numeracao_consumo %1 %2").arg(collate).arg(indices);
+    QCOMPARE(maiorLido(servidor), QStringLiteral("1000|1000"));
+    QCOMPARE(maiorLido(servidor), QStringLiteral("1000|1000"));
+    QCOMPARE(maiorLido(servidor, QStringLiteral("delete from consumo where cso_numero = 1000")),
+             QStringLiteral("500|500"));
+
+    const QString maior = QLatin1String(maiorComoAntes);
+    const QString maiorDesde = QStringLiteral("select max(cso_numero) from consumo where cso_numero >= 500");
+    if (indices) {
+        // Where Telvo has the indexes, none of the three reads the whole table.
+        const QString fechar = plano(GravadorConsumo::sqlFecharConsumos());
+        QVERIFY2(fechar.contains(QLatin1String("PREVENDA_CONSUMO_STATUS")) && !fechar.contains("NATURAL"),
+                 qPrintable(fechar));
+        const QString fichas = plano(QLatin1String(fichasComoAntes));
+        QVERIFY2(fichas.contains(QLatin1String("PREVENDA_CONSUMO_STATUS")) && !fichas.contains("NATURAL"),
+                 qPrintable(fichas));
+        for (const QString& sql : {maior, maiorDesde}) {
+            const QString p = plano(sql);
+            QVERIFY2(p.contains(QLatin1String("PREVENDA_CONSUMO_NUMERO_DESC")) && !p.contains("NATURAL"),
+                     qPrintable(p));
+        }
+    } else {
+        // Without them, from the highest number seen last, still through the key.
+        const QString p = plano(maiorDesde);
+        QVERIFY2(p.contains(QLatin1String("PK_CONSUMO")), qPrintable(p));
+    }
+}
+
+void TstNumeracaoConsumo::indicesSoQuandoPedidos_data() {
+    QTest::addColumn<QString>("dosTelvo"); // an index Telvo already has on consumo, or none
+    QTest::addColumn<QStringList>("depois"); // consumo's indexes once asked for ours
+    QTest::newRow("nenhum") << QString()
+                            << QStringList{"PREVENDA_CONSUMO_NUMERO_DESC:cso_numero:desc",
+                                           "PREVENDA_CONSUMO_STATUS:cso_status"};
+    QTest::newRow("o Telvo já tem um no status")
+        << QStringLiteral("create index TELVO_STATUS on consumo (cso_status, ficcod)")
+        << QStringList{"PREVENDA_CONSUMO_NUMERO_DESC:cso_numero:desc", "TELVO_STATUS:cso_status",
+                       "TELVO_STATUS:ficcod"};
+    // An ascending one does not serve max(): ours is still made.
+    QTest::newRow("o Telvo tem um crescente no número")
+        << QStringLiteral("create index TELVO_NUMERO on consumo (cso_numero)")
+        << QStringList{"PREVENDA_CONSUMO_NUMERO_DESC:cso_numero:desc", "PREVENDA_CONSUMO_STATUS:cso_status",
+                       "TELVO_NUMERO:cso_numero"};
+}
+
+// Telvo's schema changes only when the set-up is asked to: our two indexes where none covers the column,
+// made once however often it runs, and taken away again without touching Telvo's own.
+void TstNumeracaoConsumo::indicesSoQuandoPedidos() {
+    QFETCH(QString, dosTelvo);
+    QFETCH(QStringList, depois);
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    const QString banco = amb.banco(QStringLiteral("telvo_srv.fdb"));
+    for (const QString& i : indicesDoConsumo())
+        AmbienteTeste::executar(DMServer->ConTelvo, QStringLiteral("drop index ") + i.section(':', 0, 0));
+    QCOMPARE(indicesDoConsumo(), QStringList{});
+    if (!dosTelvo.isEmpty()) AmbienteTeste::executar(DMServer->ConTelvo, dosTelvo);
+    const QStringList antes = indicesDoConsumo();
+    DMServer->ConTelvo.desconectar();
+
+    const QString primeira = passoDosIndices(QStringLiteral("telvo_indices_criar"), banco);
+    QVERIFY2(!primeira.startsWith(QLatin1String("falhou")), qPrintable(primeira));
+    const QString segunda = passoDosIndices(QStringLiteral("telvo_indices_criar"), banco);
+    QVERIFY2(!segunda.contains(QLatin1String(": criado")), qPrintable(segunda));
+    QVERIFY(DMServer->ConTelvo.tentarConectar());
+    QCOMPARE(indicesDoConsumo(), depois);
+    DMServer->ConTelvo.desconectar();
+
+    const QString remover = passoDosIndices(QStringLiteral("telvo_indices_remover"), banco);
+    QVERIFY2(!remover.startsWith(QLatin1String("falhou")), qPrintable(remover));
+    QVERIFY(DMServer->ConTelvo.tentarConectar());
+    QCOMPARE(indicesDoConsumo(), antes);
+}
+
+QTEST_GUILESS_MAIN(TstNumeracaoConsumo)
+#include "tst_nucleo_numeracao_consumo.moc"
