@@ -167,14 +167,7 @@ void BM_ExportacaoComHistorico(benchmark::State& state) {
         return;
     }
     // Made after the history, as on a shop's long table.
-    if (indices) {
-        AmbienteTeste::executar(
-            *ExportaConsumo::ligacoesPadrao().servidor,
-            QStringLiteral("create index PREVENDA_CONSUMO_STATUS on consumo (cso_status)"));
-        AmbienteTeste::executar(
-            *ExportaConsumo::ligacoesPadrao().servidor,
-            QStringLiteral("create descending index PREVENDA_CONSUMO_NUMERO_DESC on consumo (cso_numero)"));
-    }
+    if (indices) AmbienteTeste::criarIndicesTelvo(*ExportaConsumo::ligacoesPadrao().servidor);
     PisoHistorico& piso = *conexoesPiso;
     QVector<double> programa, chao, idasPrograma, idasPiso;
     for (auto _ : state) {

@@ -293,14 +293,7 @@ void BM_Terminais(benchmark::State& state) {
     const int exportacoes = exportacoesPorTerminal();
     AmbienteTeste amb;
     const QString servidor = amb.banco(QStringLiteral("telvo_srv.fdb"));
-    if (indices) {
-        AmbienteTeste::executar(
-            DMServer->ConTelvo,
-            QStringLiteral("create index PREVENDA_CONSUMO_STATUS on consumo (cso_status)"));
-        AmbienteTeste::executar(
-            DMServer->ConTelvo,
-            QStringLiteral("create descending index PREVENDA_CONSUMO_NUMERO_DESC on consumo (cso_numero)"));
-    }
+    if (indices) AmbienteTeste::criarIndicesTelvo(DMServer->ConTelvo);
     QStringList pastas;
     QString erro;
     for (int i = 0; i < n; ++i) {

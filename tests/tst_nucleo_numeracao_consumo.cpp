@@ -176,14 +176,7 @@ void TstNumeracaoConsumo::mesmoEfeitoQueAntes() {
     AmbienteTeste amb;
     QVERIFY(amb.pronto());
     criarConsumo(collate);
-    if (indices) {
-        AmbienteTeste::executar(
-            DMServer->ConTelvo,
-            QStringLiteral("create index PREVENDA_CONSUMO_STATUS on consumo (cso_status)"));
-        AmbienteTeste::executar(
-            DMServer->ConTelvo,
-            QStringLiteral("create descending index PREVENDA_CONSUMO_NUMERO_DESC on consumo (cso_numero)"));
-    }
+    if (indices) AmbienteTeste::criarIndicesTelvo(DMServer->ConTelvo);
 
     const QStringList antes = depoisDe(QLatin1String(fecharComoAntes));
     QVERIFY2(antes.size() == statusDoHistorico.size() + 2, qPrintable(antes.join(QLatin1Char('\n'))));

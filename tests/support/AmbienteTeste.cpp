@@ -281,6 +281,11 @@ QVariant AmbienteTeste::valor(Conexao& c, const QString& sql) {
     return r.isEmpty() ? QVariant() : r.first().value(0);
 }
 
+void AmbienteTeste::criarIndicesTelvo(Conexao& c) {
+    executar(c, QStringLiteral("create index PREVENDA_CONSUMO_STATUS on consumo (cso_status)"));
+    executar(c, QStringLiteral("create descending index PREVENDA_CONSUMO_NUMERO_DESC on consumo (cso_numero)"));
+}
+
 void AmbienteTeste::executar(Conexao& c, const QString& sql) {
     if (!c.executar(sql)) falhar(QStringLiteral("%1: %2").arg(sql, c.ultimoErro().text()));
 }

@@ -39,6 +39,8 @@ class AmbienteTeste {
     static QVector<QSqlRecord> linhas(Conexao& c, const QString& sql);
     static QVariant valor(Conexao& c, const QString& sql);
     static void executar(Conexao& c, const QString& sql);
+    // The two indexes prevenda-setup --indices-telvo makes on consumo, on the Telvo server database of c.
+    static void criarIndicesTelvo(Conexao& c);
     static QVector<QSqlRecord> local(const QString& sql);
     static QVariant valorLocal(const QString& sql);
     static void executarLocal(const QString& sql);
