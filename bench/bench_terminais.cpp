@@ -343,6 +343,11 @@ void BM_Terminais(benchmark::State& state) {
                                                "cso_status = 'A' and cso_numero > 0 group by ficcod "
                                                "having count(*) > 1)"))
             .toInt();
+    // Numbers skipped between the first and the last ticket.
+    const int buracos =
+        AmbienteTeste::valor(s, QStringLiteral("select coalesce(max(cso_numero) - min(cso_numero) + 1 - "
+                                               "count(*), 0) from consumo where cso_numero > 0"))
+            .toInt();
     const int exportadas = int(programa.soma.ms.size()) - programa.soma.desistencias - programa.soma.falhas;
     const int duplicadas = duasVezes + repetidas + (gravados - exportadas);
     const double porSegundo = exportadas / programa.segundos;
@@ -354,16 +359,18 @@ void BM_Terminais(benchmark::State& state) {
     state.counters["desistencias"] = programa.soma.desistencias;
     state.counters["falhas"] = programa.soma.falhas;
     state.counters["duplicadas"] = duplicadas;
+    state.counters["buracos"] = buracos;
     state.counters["piso_por_s"] = pisoPorSegundo;
     state.counters["piso_p99_ms"] = percentil(piso.soma.ms, 99);
     std::fprintf(
         stderr,
         "%2d terminais, %s índices, %d exportações cada: programa %6.1f/s (p50 %6.1f ms, p99 %7.1f ms, "
-        "%d tentativas, %d desistências, %d falhas, %d duplicadas)   piso %7.1f/s (p50 %5.1f ms, p99 %6.1f "
+        "%d tentativas, %d desistências, %d falhas, %d duplicadas, %d buracos)   piso %7.1f/s (p50 %5.1f ms, "
+        "p99 %6.1f "
         "ms)\n",
         n, indices ? "com" : "sem", exportacoes, porSegundo, percentil(programa.soma.ms, 50),
         percentil(programa.soma.ms, 99), programa.soma.tentativas, programa.soma.desistencias,
-        programa.soma.falhas, duplicadas, pisoPorSegundo, percentil(piso.soma.ms, 50),
+        programa.soma.falhas, duplicadas, buracos, pisoPorSegundo, percentil(piso.soma.ms, 50),
         percentil(piso.soma.ms, 99));
 }
 BENCHMARK(BM_Terminais)

@@ -86,6 +86,9 @@ struct TransacaoDireta::Estado {
 };
 
 TransacaoDireta::TransacaoDireta(Conexao& conexao, int esperaTravaSegundos, QString nomeLog)
+    : TransacaoDireta(conexao, esperaTravaSegundos, std::move(nomeLog), Modo{}) {}
+
+TransacaoDireta::TransacaoDireta(Conexao& conexao, int esperaTravaSegundos, QString nomeLog, Modo modo)
     : m_conexao(conexao), m_nomeLog(std::move(nomeLog)), m_estado(std::make_unique<Estado>()) {
     const char espera = char(std::clamp(esperaTravaSegundos, 1, 127));
     // A wait on a lock ends by itself: the watch only steps in when the server does not answer at all.
@@ -96,11 +99,25 @@ TransacaoDireta::TransacaoDireta(Conexao& conexao, int esperaTravaSegundos, QStr
         m_erro = QStringLiteral("sem conexão com o servidor");
         return;
     }
-    const char tpb[] = {
-        isc_tpb_version3, isc_tpb_write, isc_tpb_concurrency, isc_tpb_wait, isc_tpb_lock_timeout, 1, espera};
+    std::vector<char> tpb{char(isc_tpb_version3), char(modo.somenteLeitura ? isc_tpb_read : isc_tpb_write)};
+    switch (modo.isolamento) {
+    case Isolamento::Instantaneo:
+        tpb.push_back(isc_tpb_concurrency);
+        break;
+    case Isolamento::Confirmado:
+        tpb.insert(tpb.end(), {isc_tpb_read_committed, isc_tpb_rec_version});
+        break;
+    case Isolamento::UltimaVersao:
+        tpb.insert(tpb.end(), {isc_tpb_read_committed, isc_tpb_no_rec_version});
+        break;
+    }
+    if (modo.esperar)
+        tpb.insert(tpb.end(), {isc_tpb_wait, isc_tpb_lock_timeout, 1, espera});
+    else
+        tpb.push_back(isc_tpb_nowait);
     ISC_STATUS_ARRAY status{};
     Conexao::Vigia vigia(m_conexao, m_limiteMs);
-    isc_start_transaction(status, &m_estado->tr, 1, &m_estado->db, short(sizeof tpb), tpb);
+    isc_start_transaction(status, &m_estado->tr, 1, &m_estado->db, short(tpb.size()), tpb.data());
     if (Firebird::falhou(status)) {
         m_estado->tr = 0;
         registrarFalha(status, QStringLiteral("(início da transação)"));

@@ -26,8 +26,21 @@ class TransacaoDireta {
         Outra,          // the server refused the statement itself
     };
 
+    enum class Isolamento {
+        Instantaneo,  // snapshot: every read sees the state of the start
+        Confirmado,   // read committed: each read sees the latest commit, past a row still being written
+        UltimaVersao, // read committed, no record version: a row still being written is waited for (or fails)
+    };
+    struct Modo {
+        Isolamento isolamento = Isolamento::Instantaneo;
+        bool somenteLeitura = false;
+        // false: a row another transaction holds fails the statement at once instead of being waited for.
+        bool esperar = true;
+    };
+
     // nomeLog: how the log names the database ("servidor", "local").
     TransacaoDireta(Conexao& conexao, int esperaTravaSegundos, QString nomeLog = QStringLiteral("servidor"));
+    TransacaoDireta(Conexao& conexao, int esperaTravaSegundos, QString nomeLog, Modo modo);
     ~TransacaoDireta();
     TransacaoDireta(const TransacaoDireta&) = delete;
     TransacaoDireta& operator=(const TransacaoDireta&) = delete;

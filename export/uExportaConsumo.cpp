@@ -219,9 +219,17 @@ void ExportaConsumo::definirAntesDeMarcar(std::function<void(const Resultado&)> 
 
 // Everything before the commit may fail and leaves nothing in Telvo: the transaction rolls back when it ends.
 ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const ConsumoTelvo& consumo,
-                                                      int numeroFixo, int esperaSegundos,
+                                                      int numeroFixo, const QElapsedTimer& relogio,
                                                       ConsumoGravado& intencao) {
-    TransacaoDireta transacao(*m_lig.servidor, esperaSegundos);
+    int esperaSegundos = NumeracaoConsumo::esperaDaTentativa(relogio.elapsed());
+    // A fresh number is claimed without waiting: one another terminal holds sends this export up the queue
+    // at once rather than behind that terminal's whole commit. Read committed, so that once the tickets
+    // below are committed their fichas are seen.
+    const bool novo = numeroFixo == 0;
+    TransacaoDireta transacao(
+        *m_lig.servidor, esperaSegundos, QStringLiteral("servidor"),
+        novo ? TransacaoDireta::Modo{TransacaoDireta::Isolamento::Confirmado, false, false}
+             : TransacaoDireta::Modo{});
     const auto falha = [&transacao](Gravacao outra) {
         switch (transacao.falha()) {
         case TransacaoDireta::Falha::Trava:
@@ -236,26 +244,81 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
     };
     if (!transacao.aberta()) return falha(Gravacao::Falhou);
 
+    // The highest number first: each read sees the latest commits, so the fichas then seen include those of
+    // every ticket up to it.
+    int maior = 0;
+    if (novo) {
+        if (!NumeracaoConsumo::lerMaiorNumero(transacao, chaveServidor(), &maior))
+            return falha(Gravacao::Falhou);
+        r.numero = maior + 1;
+    } else {
+        r.numero = numeroFixo;
+    }
     if (!NumeracaoConsumo::lerFicha(transacao, &r.ficha)) {
         const Gravacao g = falha(Gravacao::SemFichas);
         return g == Gravacao::NumeroTomado ? Gravacao::SemFichas : g;
     }
-    if (numeroFixo > 0) {
-        r.numero = numeroFixo;
-    } else {
-        int maior = 0;
-        if (!NumeracaoConsumo::lerMaiorNumero(transacao, chaveServidor(), &maior))
-            return falha(Gravacao::Falhou);
-        r.numero = maior + 1;
-    }
-    if (!GravadorConsumo::gravar(transacao, r.numero, r.ficha, consumo)) {
+    const int fichaLida = r.ficha;
+    // A number held or taken since the read: the first free one above every number being written now, then
+    // each next one while other terminals take them first.
+    const int primeiro = r.numero;
+    for (int tentativa = 0; !GravadorConsumo::gravarConsumo(transacao, r.numero, r.ficha, consumo);
+         ++tentativa) {
         const Gravacao g = falha(Gravacao::Falhou);
-        // A key taken by a number this export did not choose is the ordinary race with another terminal.
-        return g == Gravacao::NumeroTomado && numeroFixo == 0 ? Gravacao::NumeroOcupado : g;
+        if (!novo || (g != Gravacao::NumeroTomado && g != Gravacao::NumeroOcupado)) return g;
+        ++r.tentativas;
+        if (relogio.elapsed() + 1000 > NumeracaoConsumo::prazoGravacaoMs) return Gravacao::NumeroOcupado;
+        if (tentativa > 0 || !NumeracaoConsumo::sondarLivre(*m_lig.servidor, r.numero + 1, &r.numero))
+            ++r.numero;
     }
-    QString conteudo;
-    if (GravadorConsumo::lerConteudo(transacao, r.numero, &conteudo) != GravadorConsumo::Leitura::Achado)
+    if (r.numero != primeiro) {
+        // A failed insert must have left nothing: this transaction holds its one ticket and no other number.
+        QStringList nossos;
+        if (!transacao.consultarUma(QStringLiteral("select count(*) from consumo where cso_numero between ") +
+                                        Sql::inteiro(primeiro) + QStringLiteral(" and ") +
+                                        Sql::inteiro(r.numero) +
+                                        QStringLiteral(" and rdb$record_version = current_transaction"),
+                                    &nossos))
+            return falha(Gravacao::Falhou);
+        if (nossos.value(0) != QLatin1String("1")) {
+            Log::registrar(
+                Log::Categoria::Exportacao,
+                QStringLiteral("consumo %1: o servidor guardou %2 linhas desta transação entre %3 e "
+                               "%1; desfeita e numerada de novo")
+                    .arg(r.numero)
+                    .arg(nossos.value(0))
+                    .arg(primeiro));
+            return Gravacao::NumeroDisputado;
+        }
+    }
+    if (!GravadorConsumo::gravarItens(transacao, r.numero, r.ficha, consumo)) return falha(Gravacao::Falhou);
+    GravadorConsumo::Linhas linhas;
+    if (GravadorConsumo::lerLinhas(transacao, r.numero, &linhas) != GravadorConsumo::Leitura::Achado)
         return falha(Gravacao::Falhou);
+    if (novo && r.numero - 1 > maior) {
+        // Tickets commit in number order, or a number below this one could still be given up and leave a gap.
+        // The claim is kept while the limit allows: dropping it would send every ticket above it back too.
+        for (;;) {
+            const NumeracaoConsumo::Anterior a =
+                NumeracaoConsumo::esperarAnterior(*m_lig.servidor, r.numero - 1, esperaSegundos);
+            if (a == NumeracaoConsumo::Anterior::Confirmado) break;
+            if (a == NumeracaoConsumo::Anterior::Ausente) return Gravacao::NumeroDisputado;
+            if (a == NumeracaoConsumo::Anterior::Falha) return Gravacao::ConexaoPerdida;
+            if (relogio.elapsed() + 1000 > NumeracaoConsumo::prazoGravacaoMs) return Gravacao::NumeroOcupado;
+            esperaSegundos = NumeracaoConsumo::esperaDaTentativa(relogio.elapsed());
+        }
+        // The open tickets below are committed now: the ficha is chosen past theirs.
+        if (!NumeracaoConsumo::refazerFicha(transacao, r.numero, &r.ficha)) return falha(Gravacao::Falhou);
+        if (r.ficha == 0) {
+            if (!NumeracaoConsumo::lerFicha(transacao, &r.ficha, r.numero)) return falha(Gravacao::Falhou);
+            if (r.ficha != fichaLida && !GravadorConsumo::trocarFicha(transacao, r.numero, r.ficha))
+                return falha(Gravacao::Falhou);
+        }
+        if (r.ficha != fichaLida && !linhas.trocarFicha(fichaLida, r.ficha) &&
+            GravadorConsumo::lerLinhas(transacao, r.numero, &linhas) != GravadorConsumo::Leitura::Achado)
+            return falha(Gravacao::Falhou);
+    }
+    const QString conteudo = GravadorConsumo::resumir(linhas);
 
     intencao.estado = ConsumoGravado::Estado::Intencao;
     intencao.ficha = r.ficha;
@@ -625,8 +688,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
 
         bool reconectou = false;
         while (!confirmado) {
-            const int espera = NumeracaoConsumo::esperaDaTentativa(relogio.elapsed());
-            const Gravacao g = gravarTicket(r, consumo, numeroFixo, espera, entradaDiario);
+            const Gravacao g = gravarTicket(r, consumo, numeroFixo, relogio, entradaDiario);
             if (g == Gravacao::Gravado) {
                 Log::exportacaoGravada(idVenda, r.numero, r.ficha);
                 confirmado = true;
@@ -665,6 +727,13 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
                 r.ficha = r.numero = 0;
                 if (gravado) return recusar(textoEmDuvida(*gravado));
                 return recusar(QStringLiteral("Erro ao gravar consumo"));
+            case Gravacao::NumeroDisputado:
+                // Numbered again at once: the queue, not a pause, orders the terminals.
+                ++r.tentativas;
+                if (relogio.elapsed() + 1000 <= NumeracaoConsumo::prazoGravacaoMs) continue;
+                r.ficha = r.numero = 0;
+                return recusar(QStringLiteral("Telvo ocupado por outro terminal: a venda não foi exportada.\n"
+                                              "Tente de novo em instantes."));
             case Gravacao::NumeroTomado:
                 if (gravado) {
                     // Taken since it was asked: by this sale's own pending commit, or by another terminal.

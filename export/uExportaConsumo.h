@@ -5,6 +5,7 @@
 #include "export/uGravadorConsumo.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -137,8 +138,9 @@ class ExportaConsumo {
     enum class Origem { UltimaVenda, Lista };
     enum class Gravacao {
         Gravado,
-        NumeroOcupado, // a number another terminal holds or took: read and numbered again
-        NumeroTomado,  // the number asked for is taken by a committed ticket
+        NumeroOcupado,   // a number another terminal holds or took: read and numbered again
+        NumeroTomado,    // the number asked for is taken by a committed ticket
+        NumeroDisputado, // a fresh number whose predecessor was given up: numbered again at once
         Falhou,
         ConexaoPerdida, // the session was gone before anything was committed
         SemFichas,
@@ -156,9 +158,10 @@ class ExportaConsumo {
     // config's GEROUULTIMAVENDA and ULTIMAVENDA, trimmed and upper-cased, empty when null; false on failure.
     bool lerConfig(QString* gerou, QString* ultima);
     // Ficha, number, ticket and items in one transaction on Telvo, its intent on disk, then the commit.
-    // numeroFixo: the number the ticket must take (0: the next free one).
-    Gravacao gravarTicket(Resultado& r, const ConsumoTelvo& consumo, int numeroFixo, int esperaSegundos,
-                          ConsumoGravado& intencao);
+    // numeroFixo: the number the ticket must take (0: the next free one). relogio: started with the export,
+    // for its limit.
+    Gravacao gravarTicket(Resultado& r, const ConsumoTelvo& consumo, int numeroFixo,
+                          const QElapsedTimer& relogio, ConsumoGravado& intencao);
     bool marcarExportada(int idVenda);
     QString chaveBanco() const;
     QString chaveServidor() const;

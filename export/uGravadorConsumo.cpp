@@ -46,10 +46,18 @@ QString GravadorConsumo::sqlFecharConsumos() {
 }
 
 bool GravadorConsumo::gravar(TransacaoDireta& transacao, int numero, int ficha, const ConsumoTelvo& consumo) {
+    return gravarConsumo(transacao, numero, ficha, consumo) && gravarItens(transacao, numero, ficha, consumo);
+}
+
+bool GravadorConsumo::gravarConsumo(TransacaoDireta& transacao, int numero, int ficha,
+                                    const ConsumoTelvo& consumo) {
+    return transacao.executar(sqlConsumo(numero, zeroEsquerda(QString::number(ficha), 10), consumo.funcod,
+                                         consumo.data, consumo.hora, consumo.valor));
+}
+
+bool GravadorConsumo::gravarItens(TransacaoDireta& transacao, int numero, int ficha,
+                                  const ConsumoTelvo& consumo) {
     const QString ficcod = zeroEsquerda(QString::number(ficha), 10);
-    if (!transacao.executar(
-            sqlConsumo(numero, ficcod, consumo.funcod, consumo.data, consumo.hora, consumo.valor)))
-        return false;
     // Prepared once for all the items: a long sale costs one exchange with the server per item.
     const int item = transacao.preparar(sqlItem());
     if (item < 0) return false;
@@ -63,23 +71,57 @@ bool GravadorConsumo::gravar(TransacaoDireta& transacao, int numero, int ficha, 
     return true;
 }
 
-GravadorConsumo::Leitura GravadorConsumo::lerConteudo(TransacaoDireta& transacao, int numero,
-                                                      QString* conteudo) {
+namespace {
+
+// Column of the ficha in the ticket's row and in an item's row, as lerLinhas reads them.
+constexpr int colunaFichaTicket = 0;
+constexpr int colunaFichaItem = 3;
+
+QString ficcodDe(int ficha) {
+    return zeroEsquerda(QString::number(ficha), 10);
+}
+
+} // namespace
+
+bool GravadorConsumo::trocarFicha(TransacaoDireta& transacao, int numero, int ficha) {
     const QString n = Sql::inteiro(numero);
-    QStringList ticket;
-    QVector<QStringList> itens;
+    const QString f = Sql::texto(ficcodDe(ficha));
+    return transacao.executar(QStringLiteral("update consumo set ficcod = ") + f +
+                              QStringLiteral(" where cso_numero = ") + n) &&
+           transacao.executar(QStringLiteral("update consumo_item set csi_ficha_origem = ") + f +
+                              QStringLiteral(" where cso_numero = ") + n);
+}
+
+bool GravadorConsumo::Linhas::trocarFicha(int antiga, int nova) {
+    const QString de = ficcodDe(antiga);
+    if (ticket.value(colunaFichaTicket) != de) return false;
+    for (const QStringList& i : itens)
+        if (i.value(colunaFichaItem) != de) return false;
+    const QString para = ficcodDe(nova);
+    ticket[colunaFichaTicket] = para;
+    for (QStringList& i : itens)
+        i[colunaFichaItem] = para;
+    return true;
+}
+
+GravadorConsumo::Leitura GravadorConsumo::lerLinhas(TransacaoDireta& transacao, int numero, Linhas* linhas) {
+    const QString n = Sql::inteiro(numero);
     if (!transacao.consultarUma(QStringLiteral("select ficcod, funcod, cso_data_emissao, cso_hora_emissao, "
                                                "cso_valor from consumo where cso_numero = ") +
                                     n,
-                                &ticket))
+                                &linhas->ticket))
         return Leitura::Falha;
-    if (ticket.isEmpty()) return Leitura::Ausente;
+    if (linhas->ticket.isEmpty()) return Leitura::Ausente;
     if (!transacao.consultar(
             QStringLiteral("select Procod, csi_qtd_venda, CSI_PRECO_VENDA, csi_ficha_origem, "
                            "csihorlanc from consumo_item where cso_numero = ") +
                 n + QStringLiteral(" order by 1, 2, 3, 4, 5"),
-            &itens))
+            &linhas->itens))
         return Leitura::Falha;
+    return Leitura::Achado;
+}
+
+QString GravadorConsumo::resumir(const Linhas& linhas) {
     // Null and empty read apart: a ticket without a total is not one with an empty total.
     const auto juntar = [](const QStringList& valores) {
         QStringList r;
@@ -88,11 +130,18 @@ GravadorConsumo::Leitura GravadorConsumo::lerConteudo(TransacaoDireta& transacao
         return r.join(QLatin1Char('\t'));
     };
     QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(juntar(ticket).toUtf8());
-    for (const QStringList& i : itens) {
+    h.addData(juntar(linhas.ticket).toUtf8());
+    for (const QStringList& i : linhas.itens) {
         h.addData(QByteArrayView("\n"));
         h.addData(juntar(i).toUtf8());
     }
-    *conteudo = QString::fromLatin1(h.result().toHex());
-    return Leitura::Achado;
+    return QString::fromLatin1(h.result().toHex());
+}
+
+GravadorConsumo::Leitura GravadorConsumo::lerConteudo(TransacaoDireta& transacao, int numero,
+                                                      QString* conteudo) {
+    Linhas linhas;
+    const Leitura l = lerLinhas(transacao, numero, &linhas);
+    if (l == Leitura::Achado) *conteudo = resumir(linhas);
+    return l;
 }

@@ -41,10 +41,27 @@ QString sqlFecharConsumos();
 // The ticket and its items under that number and ficha. False on failure (transacao.falha() says which); a
 // line without a quantity is a failure too.
 bool gravar(TransacaoDireta& transacao, int numero, int ficha, const ConsumoTelvo& consumo);
+// The same in two steps: the ticket's row, which takes the number, then its items.
+bool gravarConsumo(TransacaoDireta& transacao, int numero, int ficha, const ConsumoTelvo& consumo);
+bool gravarItens(TransacaoDireta& transacao, int numero, int ficha, const ConsumoTelvo& consumo);
+
+// Moves a ticket written by this transaction, and its items, to another ficha.
+bool trocarFicha(TransacaoDireta& transacao, int numero, int ficha);
 
 enum class Leitura { Achado, Ausente, Falha };
 // A digest of ticket `numero` and its items exactly as Telvo stores them, the same whoever wrote them and
 // whenever they are read.
 Leitura lerConteudo(TransacaoDireta& transacao, int numero, QString* conteudo);
+
+// The same in two steps: the rows as stored, and their digest, so that a ficha known only later can be put
+// in the rows read before (the digest equals a new read's).
+struct Linhas {
+    QStringList ticket;
+    QVector<QStringList> itens;
+    // The ficha columns' text; false (the rows unchanged) when the rows do not hold `antiga` there.
+    bool trocarFicha(int antiga, int nova);
+};
+Leitura lerLinhas(TransacaoDireta& transacao, int numero, Linhas* linhas);
+QString resumir(const Linhas& linhas);
 
 } // namespace GravadorConsumo

@@ -41,10 +41,15 @@ int NumeracaoConsumo::calcularFicha(const QStringList& ficcodsAbertos) {
     return k;
 }
 
-bool NumeracaoConsumo::lerFicha(TransacaoDireta& transacao, int* ficha) {
+bool NumeracaoConsumo::lerFicha(TransacaoDireta& transacao, int* ficha, int exceto) {
     QVector<QStringList> linhas;
-    if (!transacao.consultar(
-            QStringLiteral("select ficcod from consumo where cso_status = 'A' order by ficcod"), &linhas))
+    if (!transacao.consultar(exceto > 0
+                                 ? QStringLiteral("select ficcod from consumo where cso_status = 'A' and "
+                                                  "cso_numero <> ") +
+                                       Sql::inteiro(exceto) + QStringLiteral(" order by ficcod")
+                                 : QStringLiteral("select ficcod from consumo where cso_status = 'A' "
+                                                  "order by ficcod"),
+                             &linhas))
         return false;
     QStringList ficcods;
     for (const QStringList& l : linhas)
@@ -76,6 +81,98 @@ bool NumeracaoConsumo::lerMaiorNumero(TransacaoDireta& transacao, const QString&
     *maior = maximo.first().toInt();
     guardarMaiorNumero(servidor, *maior);
     return true;
+}
+
+bool NumeracaoConsumo::refazerFicha(TransacaoDireta& transacao, int numero, int* ficha) {
+    // calcularFicha's rule; a ficcod it would read otherwise than the server does ends the block with no row.
+    const QString n = Sql::inteiro(numero);
+    QStringList linha;
+    if (!transacao.consultarUma(
+            QStringLiteral(
+                "execute block returns (ficha integer) as\n"
+                "declare f varchar(40);\n"
+                "declare k integer = 1;\n"
+                "declare v bigint;\n"
+                "begin\n"
+                "  for select trim(ficcod) from consumo where cso_status = 'A' and cso_numero <> ") +
+                n +
+                QStringLiteral(
+                    " order by ficcod into :f do\n"
+                    "  begin\n"
+                    "    if (f is null or char_length(f) > 18 or not (f similar to '[0-9]+')) then "
+                    "exit;\n"
+                    "    v = cast(f as bigint);\n"
+                    "    if (v > 2147483647) then exit;\n"
+                    "    if (v <> k) then leave;\n"
+                    "    k = k + 1;\n"
+                    "  end\n"
+                    "  ficha = k;\n"
+                    "  update consumo set ficcod = lpad(:ficha, 10, '0') where cso_numero = ") +
+                n +
+                QStringLiteral(";\n"
+                               "  update consumo_item set csi_ficha_origem = lpad(:ficha, 10, '0') where "
+                               "cso_numero = ") +
+                n +
+                QStringLiteral(";\n"
+                               "  suspend;\n"
+                               "end"),
+            &linha))
+        return false;
+    *ficha = linha.isEmpty() ? 0 : linha.first().toInt();
+    return true;
+}
+
+bool NumeracaoConsumo::sondarLivre(Conexao& servidor, int desde, int* livre) {
+    // A row being written fails the read at once in this mode; the block takes that as held. Nothing is
+    // written, so no failed statement can leave anything behind.
+    TransacaoDireta sonda(servidor, 1, QStringLiteral("servidor"),
+                          {TransacaoDireta::Isolamento::UltimaVersao, true, false});
+    QStringList linha;
+    if (!sonda.consultarUma(
+            QStringLiteral("execute block returns (livre integer) as\n"
+                           "declare c integer;\n"
+                           "declare tem integer;\n"
+                           "begin\n"
+                           "  c = ") +
+                Sql::inteiro(desde) +
+                QStringLiteral(";\n"
+                               "  while (c < ") +
+                Sql::inteiro(desde) +
+                QStringLiteral(" + 1000) do\n"
+                               "  begin\n"
+                               "    tem = 0;\n"
+                               "    begin\n"
+                               "      select 1 from consumo where cso_numero = :c into :tem;\n"
+                               "      when any do tem = 1;\n"
+                               "    end\n"
+                               "    if (tem = 0) then\n"
+                               "    begin\n"
+                               "      livre = c;\n"
+                               "      suspend;\n"
+                               "      exit;\n"
+                               "    end\n"
+                               "    c = c + 1;\n"
+                               "  end\n"
+                               "end"),
+            &linha) ||
+        linha.isEmpty())
+        return false;
+    bool ok = false;
+    *livre = linha.first().toInt(&ok);
+    return ok;
+}
+
+NumeracaoConsumo::Anterior NumeracaoConsumo::esperarAnterior(Conexao& servidor, int numero,
+                                                             int esperaSegundos) {
+    // In this mode a read of a row still being written waits for its writer to end.
+    TransacaoDireta espera(servidor, esperaSegundos, QStringLiteral("servidor"),
+                           {TransacaoDireta::Isolamento::UltimaVersao, true, true});
+    QStringList linha;
+    if (!espera.consultarUma(QStringLiteral("select cso_numero from consumo where cso_numero = ") +
+                                 Sql::inteiro(numero),
+                             &linha))
+        return espera.falha() == TransacaoDireta::Falha::Trava ? Anterior::Ocupado : Anterior::Falha;
+    return linha.isEmpty() ? Anterior::Ausente : Anterior::Confirmado;
 }
 
 int NumeracaoConsumo::esperaDaTentativa(qint64 decorridoMs) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class Conexao;
 class TransacaoDireta;
 
 // How a ticket gets its ficha and its number in Telvo, and how long a terminal keeps trying when another one
@@ -13,13 +14,35 @@ namespace NumeracaoConsumo {
 // A ficcod that is not a whole number raises ErroSistema.
 int calcularFicha(const QStringList& ficcodsAbertos);
 
-// The ficha for a new ticket, from the open tickets as the transaction sees them; false when they could not
-// be read.
-bool lerFicha(TransacaoDireta& transacao, int* ficha);
+// The ficha for a new ticket, from the open tickets as the transaction sees them but ticket `exceto` (the
+// transaction's own, when it is being chosen again); false when they could not be read.
+bool lerFicha(TransacaoDireta& transacao, int* ficha, int exceto = 0);
 
 // The highest ticket number in Telvo as the transaction sees it (0 for an empty table); false on failure.
 // servidor names the Telvo database, so that the next read starts from the highest number seen there.
 bool lerMaiorNumero(TransacaoDireta& transacao, const QString& servidor, int* maior);
+
+// Chooses again, on the server, the ficha of ticket `numero` that this transaction wrote, past the open
+// tickets it now sees, and moves the ticket and its items there: one exchange once the tickets below are
+// committed. *ficha is 0 when some open ficcod is not plain digits (nothing changed): lerFicha's rule, on
+// the client, decides those.
+bool refazerFicha(TransacaoDireta& transacao, int numero, int* ficha);
+
+// Terminals exporting at once take consecutive numbers, each while the ones below are still being written,
+// and commit in number order: each waits only for the number just below its own.
+
+// The first number from `desde` up that no ticket holds, committed or still being written by another
+// transaction; false when it could not be read. Read in a transaction of its own that writes nothing.
+bool sondarLivre(Conexao& servidor, int desde, int* livre);
+
+enum class Anterior {
+    Confirmado, // committed: the number above it is the next one
+    Ausente,    // nobody has it (its writer gave up): the numbers above it must be chosen again
+    Ocupado,    // still held when the wait ended
+    Falha,
+};
+// Waits, at most esperaSegundos, for the transaction that holds ticket `numero` to end.
+Anterior esperarAnterior(Conexao& servidor, int numero, int esperaSegundos);
 
 // How many times a ticket number taken by another terminal is read again before giving up.
 constexpr int maximoTentativas = 30;

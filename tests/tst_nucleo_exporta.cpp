@@ -17,6 +17,8 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 // The export of finished sales to Telvo without a window, against the real databases: the list of sales
 // waiting for it, a chosen sale, all of them in order, the journal of committed tickets and the bounded wait
@@ -41,6 +43,8 @@ class TstNucleoExporta : public QObject {
     void ticketTravadoPorOutroTerminal();
     void cancelamento_data();
     void cancelamento();
+    void variosTerminaisAoMesmoTempo_data();
+    void variosTerminaisAoMesmoTempo();
 };
 
 namespace {
@@ -76,6 +80,40 @@ QString ticketDoTotal(const QString& total) {
 ExportaConsumo::Entrada entrada() {
     return {7, false, false};
 }
+
+// A terminal of its own: its connections, its journal, its sales, exported one after another once started.
+class Terminal : public QThread {
+  public:
+    Terminal(QString local, QString telvo, QString diario, QVector<int> vendas)
+        : m_local(std::move(local)), m_telvo(std::move(telvo)), m_diario(std::move(diario)),
+          m_vendas(std::move(vendas)) {}
+    QStringList falhas;
+    int tentativas = 0;
+
+  protected:
+    void run() override {
+        const QString nome = QStringLiteral("terminal-%1").arg(quintptr(this));
+        Conexao local(nome + QStringLiteral("-local"));
+        local.definir(QStringLiteral("localhost"), m_local);
+        Conexao telvo(nome + QStringLiteral("-telvo"));
+        telvo.definir(QStringLiteral("localhost"), m_telvo);
+        QString erro;
+        if (!local.tentarConectar(&erro) || !telvo.tentarConectar(&erro)) {
+            falhas << erro;
+            return;
+        }
+        ExportaConsumo exporta({&local, &telvo, m_diario});
+        for (int id : m_vendas) {
+            const ExportaConsumo::Resultado r = exporta.exportarVenda(id, entrada());
+            tentativas += r.tentativas;
+            if (!r.marcadoLocal) falhas << QStringLiteral("venda %1: %2").arg(id).arg(r.avisos.join("; "));
+        }
+    }
+
+  private:
+    QString m_local, m_telvo, m_diario;
+    QVector<int> m_vendas;
+};
 
 } // namespace
 
@@ -487,19 +525,28 @@ void TstNucleoExporta::diarioDeOutraVendaDescartado() {
 }
 
 void TstNucleoExporta::ticketTravadoPorOutroTerminal_data() {
-    QTest::addColumn<int>("ms"); // when the other terminal commits; < 0: never
-    QTest::newRow("o outro grava em 1 s: tenta de novo e grava") << 1000;
-    QTest::newRow("o outro nunca grava: desiste a tempo") << -1;
+    QTest::addColumn<int>("ms");         // when the other terminal ends; < 0: never
+    QTest::addColumn<bool>("desiste");   // it rolls back instead of committing
+    QTest::addColumn<QString>("ticket"); // this export's ticket when it ends
+    // Its ticket takes ficha 1: this one, first given 1 too, must move past it.
+    QTest::newRow("o outro grava em 1 s: o número seguinte e uma ficha além da dele")
+        << 1000 << false << "3|0000000003|000007|1";
+    QTest::newRow("o outro desiste em 1 s: o número dele, sem buraco")
+        << 1000 << true << "2|0000000001|000007|1";
+    QTest::newRow("o outro nunca termina: desiste a tempo") << -1 << false << "";
 }
 
-// Another terminal holds an uncommitted ticket with the number this export is about to take: the wait on its
-// lock is bounded, and the lock counts as a number taken (read again, numbered again).
+// Another terminal holds an uncommitted ticket with the number this export is about to take: this one takes
+// the next number at once, waits (bounded) for the other to end, and commits after it; if the other gives up,
+// this one takes its number, so that no number is skipped.
 void TstNucleoExporta::ticketTravadoPorOutroTerminal() {
     QFETCH(int, ms);
+    QFETCH(bool, desiste);
+    QFETCH(QString, ticket);
     AmbienteTeste amb;
     inserirConsumo(1, 2, QStringLiteral("A"));
     const int id = venderFinalizada("25,80", {{"123", "2", "12,90"}});
-    OutroTerminal outro(amb.banco(QStringLiteral("telvo_srv.fdb")), 2, ms);
+    OutroTerminal outro(amb.banco(QStringLiteral("telvo_srv.fdb")), 2, ms, desiste);
     outro.start();
     QTRY_VERIFY(outro.pronto);
     QVERIFY2(outro.falha.isEmpty(), qPrintable(outro.falha));
@@ -512,10 +559,11 @@ void TstNucleoExporta::ticketTravadoPorOutroTerminal() {
     QVERIFY2(tempo < 5000, qPrintable(QString::number(tempo)));
     QVERIFY(r.tentativas >= 1);
     if (ms >= 0) {
-        QVERIFY(outro.gravou);
+        QCOMPARE(bool(outro.gravou), !desiste);
         QCOMPARE(r.avisos, QStringList{QStringLiteral("Exportado Consumo com Sucesso!")});
-        // Read again after the other's commit: the next number, and a ficha of its own.
-        QCOMPARE(ticketDoTotal("25,80"), QStringLiteral("3|0000000003|000007|1"));
+        QCOMPARE(ticketDoTotal("25,80"), ticket);
+        QCOMPARE(r.numero, ticket.section(QLatin1Char('|'), 0, 0).toInt());
+        QCOMPARE(r.ficha, ticket.section(QLatin1Char('|'), 1, 1).toInt());
         QCOMPARE(status(id), QStringLiteral("E"));
         return;
     }
@@ -594,6 +642,60 @@ void TstNucleoExporta::cancelamento() {
         QCOMPARE(status(segunda), QStringLiteral("F"));
         QCOMPARE(ticketDoTotal("7,97"), QStringLiteral("0 tickets"));
     }
+}
+
+void TstNucleoExporta::variosTerminaisAoMesmoTempo_data() {
+    QTest::addColumn<int>("terminais");
+    QTest::addColumn<int>("vendas"); // each
+    QTest::newRow("2 terminais") << 2 << 12;
+    QTest::newRow("6 terminais") << 6 << 6;
+}
+
+// Terminals exporting at once into one Telvo: every sale once, the numbers on from Telvo's highest without a
+// gap, and no two open tickets under one ficha.
+void TstNucleoExporta::variosTerminaisAoMesmoTempo() {
+    QFETCH(int, terminais);
+    QFETCH(int, vendas);
+    AmbienteTeste amb;
+    inserirConsumo(40, 1, QStringLiteral("F"));
+    std::vector<std::unique_ptr<Terminal>> todos;
+    QStringList totais;
+    for (int t = 0; t < terminais; ++t) {
+        QVector<int> ids;
+        for (int v = 0; v < vendas; ++v) {
+            const QString total = QStringLiteral("%1,%2").arg(t + 1).arg(v + 10);
+            totais << total;
+            ids << venderFinalizada(total, {{"123", "1", qPrintable(total)}, {"131", "2", "0"}}, false);
+        }
+        todos.push_back(std::make_unique<Terminal>(amb.banco(QStringLiteral("BD.FDB")),
+                                                   amb.banco(QStringLiteral("telvo_srv.fdb")),
+                                                   amb.pasta() + QStringLiteral("/diario-%1").arg(t), ids));
+    }
+    for (auto& t : todos)
+        t->start();
+    int tentativas = 0;
+    for (auto& t : todos) {
+        QVERIFY(t->wait(60000));
+        QVERIFY2(t->falhas.isEmpty(), qPrintable(t->falhas.join('\n')));
+        tentativas += t->tentativas;
+    }
+    qInfo("%d terminals, %d sales each: %d numbers found taken", terminais, vendas, tentativas);
+
+    const int n = terminais * vendas;
+    for (const QString& total : totais)
+        QVERIFY2(ticketDoTotal(total).endsWith(QLatin1String("|000012|2")), qPrintable(total));
+    const auto numeros = AmbienteTeste::linhas(
+        DMServer->ConTelvo, QStringLiteral("select min(cso_numero), max(cso_numero), count(*), "
+                                           "count(distinct ficcod), min(ficcod), max(ficcod) from consumo "
+                                           "where cso_status = 'A'"));
+    QCOMPARE(numeros.value(0).value(0).toInt(), 41);
+    QCOMPARE(numeros.value(0).value(1).toInt(), 40 + n);
+    QCOMPARE(numeros.value(0).value(2).toInt(), n);
+    // All still open: their fichas are 1 … n, each once.
+    QCOMPARE(numeros.value(0).value(3).toInt(), n);
+    QCOMPARE(numeros.value(0).value(4).toString().toInt(), 1);
+    QCOMPARE(numeros.value(0).value(5).toString().toInt(), n);
+    QCOMPARE(VendasPendentesStore(DM->DbvConnection).contar(), std::optional<int>(0));
 }
 
 QTEST_GUILESS_MAIN(TstNucleoExporta)

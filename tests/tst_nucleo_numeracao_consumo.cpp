@@ -6,9 +6,13 @@
 #include "export/uGravadorConsumo.h"
 #include "export/uNumeracaoConsumo.h"
 #include "tests/support/AmbienteTeste.h"
+#include "tests/support/OutroTerminal.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 // The statements that run on every export against Telvo's whole history, as written for an index: they must
 // change the same rows, find the same fichas and read the same highest number as the plain forms, whatever
@@ -21,6 +25,10 @@ class TstNumeracaoConsumo : public QObject {
     void mesmoEfeitoQueAntes();
     void indicesSoQuandoPedidos_data();
     void indicesSoQuandoPedidos();
+    void numeroLivre_data();
+    void numeroLivre();
+    void esperaPeloAnterior_data();
+    void esperaPeloAnterior();
 };
 
 namespace {
@@ -138,7 +146,8 @@ QString passoDosIndices(const QString& funcao, const QString& banco) {
     env.insert(QStringLiteral("BANCO"), QStringLiteral("localhost:") + banco);
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("source \"$COMUM\" && \"$FUNCAO\" \"$BANCO\"")});
+    p.start(QStringLiteral("bash"),
+            {QStringLiteral("-c"), QStringLiteral("source \"$COMUM\" && \"$FUNCAO\" \"$BANCO\"")});
     const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     const QString saida = QString::fromLocal8Bit(p.readAll()).trimmed();
     return ok ? saida : QStringLiteral("falhou: ") + saida;
@@ -149,10 +158,11 @@ QStringList indicesDoConsumo() {
     QStringList r;
     for (const auto& l : AmbienteTeste::linhas(
              DMServer->ConTelvo,
-             QStringLiteral("select trim(i.rdb$index_name), trim(s.rdb$field_name), coalesce(i.rdb$index_type, 0) "
-                            "from rdb$indices i join rdb$index_segments s on s.rdb$index_name = "
-                            "i.rdb$index_name where i.rdb$relation_name = 'CONSUMO' and "
-                            "coalesce(i.rdb$unique_flag, 0) = 0 order by 1, s.rdb$field_position")))
+             QStringLiteral(
+                 "select trim(i.rdb$index_name), trim(s.rdb$field_name), coalesce(i.rdb$index_type, 0) "
+                 "from rdb$indices i join rdb$index_segments s on s.rdb$index_name = "
+                 "i.rdb$index_name where i.rdb$relation_name = 'CONSUMO' and "
+                 "coalesce(i.rdb$unique_flag, 0) = 0 order by 1, s.rdb$field_position")))
         r << l.value(0).toString() + QLatin1Char(':') + l.value(1).toString().toLower() +
                  (l.value(2).toInt() == 1 ? QStringLiteral(":desc") : QString());
     return r;
@@ -222,7 +232,7 @@ void TstNumeracaoConsumo::mesmoEfeitoQueAntes() {
 }
 
 void TstNumeracaoConsumo::indicesSoQuandoPedidos_data() {
-    QTest::addColumn<QString>("dosTelvo"); // an index Telvo already has on consumo, or none
+    QTest::addColumn<QString>("dosTelvo");   // an index Telvo already has on consumo, or none
     QTest::addColumn<QStringList>("depois"); // consumo's indexes once asked for ours
     QTest::newRow("nenhum") << QString()
                             << QStringList{"PREVENDA_CONSUMO_NUMERO_DESC:cso_numero:desc",
@@ -265,6 +275,81 @@ void TstNumeracaoConsumo::indicesSoQuandoPedidos() {
     QVERIFY2(!remover.startsWith(QLatin1String("falhou")), qPrintable(remover));
     QVERIFY(DMServer->ConTelvo.tentarConectar());
     QCOMPARE(indicesDoConsumo(), antes);
+}
+
+void TstNumeracaoConsumo::numeroLivre_data() {
+    QTest::addColumn<int>("desde");
+    QTest::addColumn<int>("livre");
+    // Committed 1, 2, 3 and 6; being written by other terminals 4, 5 and 8.
+    QTest::newRow("passa pelos gravados e pelos que estão sendo gravados") << 1 << 7;
+    QTest::newRow("já livre") << 7 << 7;
+    QTest::newRow("um sendo gravado acima do maior") << 8 << 9;
+    QTest::newRow("acima de todos") << 20 << 20;
+}
+
+// The first number nobody holds: one being written by another terminal counts as taken, without waiting for
+// it and without writing anything.
+void TstNumeracaoConsumo::numeroLivre() {
+    QFETCH(int, desde);
+    QFETCH(int, livre);
+    AmbienteTeste amb;
+    for (int n : {1, 2, 3, 6})
+        AmbienteTeste::executar(DMServer->ConTelvo,
+                                QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) "
+                                               "values (%1, '0000000001', '000007', 'F')")
+                                    .arg(n));
+    std::vector<std::unique_ptr<OutroTerminal>> outros;
+    for (int n : {4, 5, 8}) {
+        outros.push_back(std::make_unique<OutroTerminal>(amb.banco(QStringLiteral("telvo_srv.fdb")), n, -1));
+        outros.back()->start();
+        QTRY_VERIFY(outros.back()->pronto);
+        QVERIFY2(outros.back()->falha.isEmpty(), qPrintable(outros.back()->falha));
+    }
+    QElapsedTimer relogio;
+    relogio.start();
+    int achado = 0;
+    QVERIFY(NumeracaoConsumo::sondarLivre(DMServer->ConTelvo, desde, &achado));
+    QCOMPARE(achado, livre);
+    QVERIFY2(relogio.elapsed() < 500, qPrintable(QString::number(relogio.elapsed())));
+}
+
+void TstNumeracaoConsumo::esperaPeloAnterior_data() {
+    QTest::addColumn<int>("numero");
+    QTest::addColumn<int>("ms");       // when the terminal holding ticket 4 ends; < 0: never
+    QTest::addColumn<bool>("desiste"); // it rolls back
+    QTest::addColumn<int>("resultado");
+    QTest::addColumn<int>("minimoMs");
+    const int confirmado = int(NumeracaoConsumo::Anterior::Confirmado);
+    const int ausente = int(NumeracaoConsumo::Anterior::Ausente);
+    QTest::newRow("já gravado") << 3 << 300 << false << confirmado << 0;
+    QTest::newRow("ninguém tem") << 7 << 300 << false << ausente << 0;
+    QTest::newRow("sendo gravado, grava") << 4 << 300 << false << confirmado << 250;
+    QTest::newRow("sendo gravado, desiste") << 4 << 300 << true << ausente << 250;
+    // The server counts a lock wait in whole seconds of the clock: two seconds may end after one.
+    QTest::newRow("sendo gravado, nunca termina")
+        << 4 << -1 << false << int(NumeracaoConsumo::Anterior::Ocupado) << 0;
+}
+
+// The wait for the ticket just below: it ends when its writer ends, and tells a commit from a give-up.
+void TstNumeracaoConsumo::esperaPeloAnterior() {
+    QFETCH(int, numero);
+    QFETCH(int, ms);
+    QFETCH(bool, desiste);
+    QFETCH(int, resultado);
+    QFETCH(int, minimoMs);
+    AmbienteTeste amb;
+    AmbienteTeste::executar(DMServer->ConTelvo,
+                            QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) "
+                                           "values (3, '0000000001', '000007', 'F')"));
+    OutroTerminal outro(amb.banco(QStringLiteral("telvo_srv.fdb")), 4, ms, desiste);
+    outro.start();
+    QTRY_VERIFY(outro.pronto);
+    QVERIFY2(outro.falha.isEmpty(), qPrintable(outro.falha));
+    QElapsedTimer relogio;
+    relogio.start();
+    QCOMPARE(int(NumeracaoConsumo::esperarAnterior(DMServer->ConTelvo, numero, 2)), resultado);
+    const qint64 tempo = relogio.elapsed();
+    QVERIFY2(tempo >= minimoMs && tempo < 3500, qPrintable(QString::number(tempo)));
 }
 
 QTEST_GUILESS_MAIN(TstNumeracaoConsumo)

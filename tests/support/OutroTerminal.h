@@ -10,11 +10,11 @@
 #include <atomic>
 
 // A ticket another terminal has written but not committed, on a connection of its own, in a thread of its
-// own: it commits (or gives up) after `ms`, or never while `ms` < 0 and the object lives.
+// own: it commits (or, with `desiste`, rolls back) after `ms`, or never while `ms` < 0 and the object lives.
 class OutroTerminal : public QThread {
   public:
-    OutroTerminal(QString banco, int numero, int ms)
-        : m_banco(std::move(banco)), m_numero(numero), m_ms(ms) {}
+    OutroTerminal(QString banco, int numero, int ms, bool desiste = false)
+        : m_banco(std::move(banco)), m_numero(numero), m_ms(ms), m_desiste(desiste) {}
     ~OutroTerminal() override {
         m_fim = true;
         wait();
@@ -25,7 +25,7 @@ class OutroTerminal : public QThread {
 
   protected:
     void run() override {
-        Conexao c(QStringLiteral("outro-terminal"));
+        Conexao c(QStringLiteral("outro-terminal-%1").arg(m_numero));
         c.definir(QStringLiteral("localhost"), m_banco);
         QString erro;
         if (!c.tentarConectar(&erro)) {
@@ -46,7 +46,7 @@ class OutroTerminal : public QThread {
             relogio.start();
             while (!m_fim && (m_ms < 0 || relogio.elapsed() < m_ms))
                 QThread::msleep(10);
-            if (!m_fim && m_ms >= 0) gravou = t.confirmar();
+            if (!m_fim && m_ms >= 0 && !m_desiste) gravou = t.confirmar();
         }
     }
 
@@ -54,5 +54,6 @@ class OutroTerminal : public QThread {
     QString m_banco;
     int m_numero;
     int m_ms;
+    bool m_desiste;
     std::atomic<bool> m_fim{false};
 };
