@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -63,6 +64,10 @@ void descartarEntrada(DiarioExportacao& diario, const QString& banco, const Cons
 }
 
 const QString textoFicha = QStringLiteral("Ficha numero : ");
+
+// Whether this process's last export found other terminals' tickets being written above the highest
+// committed number: the next one then looks for a free number first.
+std::atomic<bool> g_filaVista{false};
 
 } // namespace
 
@@ -259,38 +264,19 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
         return g == Gravacao::NumeroTomado ? Gravacao::SemFichas : g;
     }
     const int fichaLida = r.ficha;
-    // A number held or taken since the read: the first free one above every number being written now, then
-    // each next one while other terminals take them first.
-    const int primeiro = r.numero;
-    for (int tentativa = 0; !GravadorConsumo::gravarConsumo(transacao, r.numero, r.ficha, consumo);
-         ++tentativa) {
+    // While other terminals are writing, the first number none of them holds, found by a read that writes
+    // nothing: a failed insert must end its transaction, since what it leaves until then makes a wait on
+    // that number wait on this transaction instead.
+    if (novo && (r.tentativas > 0 || g_filaVista.load()) &&
+        !NumeracaoConsumo::sondarLivre(*m_lig.servidor, r.numero, &r.numero))
+        return falha(Gravacao::Falhou);
+    if (!GravadorConsumo::gravarConsumo(transacao, r.numero, r.ficha, consumo)) {
         const Gravacao g = falha(Gravacao::Falhou);
-        if (!novo || (g != Gravacao::NumeroTomado && g != Gravacao::NumeroOcupado)) return g;
-        ++r.tentativas;
-        if (relogio.elapsed() + 1000 > NumeracaoConsumo::prazoGravacaoMs) return Gravacao::NumeroOcupado;
-        if (tentativa > 0 || !NumeracaoConsumo::sondarLivre(*m_lig.servidor, r.numero + 1, &r.numero))
-            ++r.numero;
+        return novo && (g == Gravacao::NumeroTomado || g == Gravacao::NumeroOcupado)
+                   ? Gravacao::NumeroDisputado
+                   : g;
     }
-    if (r.numero != primeiro) {
-        // A failed insert must have left nothing: this transaction holds its one ticket and no other number.
-        QStringList nossos;
-        if (!transacao.consultarUma(QStringLiteral("select count(*) from consumo where cso_numero between ") +
-                                        Sql::inteiro(primeiro) + QStringLiteral(" and ") +
-                                        Sql::inteiro(r.numero) +
-                                        QStringLiteral(" and rdb$record_version = current_transaction"),
-                                    &nossos))
-            return falha(Gravacao::Falhou);
-        if (nossos.value(0) != QLatin1String("1")) {
-            Log::registrar(
-                Log::Categoria::Exportacao,
-                QStringLiteral("consumo %1: o servidor guardou %2 linhas desta transação entre %3 e "
-                               "%1; desfeita e numerada de novo")
-                    .arg(r.numero)
-                    .arg(nossos.value(0))
-                    .arg(primeiro));
-            return Gravacao::NumeroDisputado;
-        }
-    }
+    if (novo) g_filaVista = r.numero - 1 > maior;
     if (!GravadorConsumo::gravarItens(transacao, r.numero, r.ficha, consumo)) return falha(Gravacao::Falhou);
     GravadorConsumo::Linhas linhas;
     if (GravadorConsumo::lerLinhas(transacao, r.numero, &linhas) != GravadorConsumo::Leitura::Achado)

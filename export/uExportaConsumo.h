@@ -140,7 +140,8 @@ class ExportaConsumo {
         Gravado,
         NumeroOcupado,   // a number another terminal holds or took: read and numbered again
         NumeroTomado,    // the number asked for is taken by a committed ticket
-        NumeroDisputado, // a fresh number whose predecessor was given up: numbered again at once
+        NumeroDisputado, // a fresh number taken first, or whose predecessor was given up: numbered again at
+                         // once
         Falhou,
         ConexaoPerdida, // the session was gone before anything was committed
         SemFichas,

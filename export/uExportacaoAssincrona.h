@@ -21,7 +21,8 @@ class ExportacaoAssincrona : public QObject {
     // Those of the terminal's data modules.
     static Destinos destinosPadrao();
 
-    // Conferir: the journal's entries whose commit is in doubt are asked of Telvo (ExportaConsumo::reconciliar).
+    // Conferir: the journal's entries whose commit is in doubt are asked of Telvo
+    // (ExportaConsumo::reconciliar).
     enum class Pedido { UltimaVenda, Venda, Todas, Conferir };
     struct Conclusao {
         int numero = 0;

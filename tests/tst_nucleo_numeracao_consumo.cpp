@@ -29,6 +29,8 @@ class TstNumeracaoConsumo : public QObject {
     void numeroLivre();
     void esperaPeloAnterior_data();
     void esperaPeloAnterior();
+    void fichaNoServidorComoNoCliente_data();
+    void fichaNoServidorComoNoCliente();
 };
 
 namespace {
@@ -350,6 +352,71 @@ void TstNumeracaoConsumo::esperaPeloAnterior() {
     QCOMPARE(int(NumeracaoConsumo::esperarAnterior(DMServer->ConTelvo, numero, 2)), resultado);
     const qint64 tempo = relogio.elapsed();
     QVERIFY2(tempo >= minimoMs && tempo < 3500, qPrintable(QString::number(tempo)));
+}
+
+void TstNumeracaoConsumo::fichaNoServidorComoNoCliente_data() {
+    QTest::addColumn<QStringList>("abertos"); // the other open tickets' ficcods
+    QTest::addColumn<bool>("noServidor");     // the server decides (else it leaves it to the client's rule)
+    QTest::newRow("nenhum aberto") << QStringList{} << true;
+    QTest::newRow("seguidos") << QStringList{"0000000001", "0000000002", "0000000003"} << true;
+    QTest::newRow("com um vão") << QStringList{"0000000001", "0000000002", "0000000004"} << true;
+    QTest::newRow("começa acima de 1") << QStringList{"0000000002", "0000000003"} << true;
+    QTest::newRow("repetida") << QStringList{"0000000001", "0000000001", "0000000002"} << true;
+    QTest::newRow("sem zeros e com espaços") << QStringList{"1", " 2", "3 "} << true;
+    QTest::newRow("com sinal") << QStringList{"0000000001", "+2"} << false;
+    // The client's rule refuses it, as before.
+    QTest::newRow("maior que um inteiro") << QStringList{"0000000001", "9999999999"} << false;
+}
+
+// The ficha chosen again on the server once the tickets below are committed: the same as the client's rule
+// over the same rows, or left to it; the ticket and its items moved there; and the digest of the rows read
+// before, with the ficha put in, the same as a new read's (the journal's check of a commit in doubt relies on
+// it).
+void TstNumeracaoConsumo::fichaNoServidorComoNoCliente() {
+    QFETCH(QStringList, abertos);
+    QFETCH(bool, noServidor);
+    AmbienteTeste amb;
+    QVERIFY(DMServer->ConTelvo.tentarConectar());
+    int numero = 10;
+    for (const QString& f : abertos)
+        AmbienteTeste::executar(DMServer->ConTelvo,
+                                QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) "
+                                               "values (%1, %2, '000007', 'A')")
+                                    .arg(Sql::inteiro(++numero), Sql::texto(f)));
+    TransacaoDireta t(DMServer->ConTelvo, 1, QStringLiteral("servidor"),
+                      {TransacaoDireta::Isolamento::Confirmado, false, false});
+    ConsumoTelvo consumo;
+    consumo.funcod = QStringLiteral("000007");
+    consumo.data = QDate(2026, 12, 14);
+    consumo.hora = QTime(10, 30);
+    consumo.valor = Moeda::converte("12,50");
+    consumo.itens = {{QStringLiteral("123"), Moeda::converte("2"), Moeda::converte("6,25")},
+                     {QStringLiteral("131"), Moeda::converte("0,5"), std::nullopt}};
+    // Written under a ficha every row above already has, as a terminal does before the wait.
+    const int lida = abertos.isEmpty() ? 2 : abertos.first().trimmed().toInt();
+    QVERIFY2(GravadorConsumo::gravar(t, 99, lida, consumo), qPrintable(t.erro()));
+    GravadorConsumo::Linhas linhas;
+    QCOMPARE(GravadorConsumo::lerLinhas(t, 99, &linhas), GravadorConsumo::Leitura::Achado);
+
+    int ficha = -1;
+    QVERIFY(NumeracaoConsumo::refazerFicha(t, 99, &ficha));
+    if (!noServidor) {
+        QCOMPARE(ficha, 0);
+        return;
+    }
+    int esperada = 0;
+    QVERIFY(NumeracaoConsumo::lerFicha(t, &esperada, 99));
+    QCOMPARE(ficha, esperada);
+    const QString ficcod = QStringLiteral("%1").arg(ficha, 10, 10, QLatin1Char('0'));
+    QCOMPARE(::linhas(t, QStringLiteral("select ficcod from consumo where cso_numero = 99")),
+             QStringList{ficcod});
+    QCOMPARE(::linhas(t, QStringLiteral(
+                             "select distinct csi_ficha_origem from consumo_item where cso_numero = 99")),
+             QStringList{ficcod});
+    QVERIFY(linhas.trocarFicha(lida, ficha));
+    QString nova;
+    QCOMPARE(GravadorConsumo::lerConteudo(t, 99, &nova), GravadorConsumo::Leitura::Achado);
+    QCOMPARE(GravadorConsumo::resumir(linhas), nova);
 }
 
 QTEST_GUILESS_MAIN(TstNumeracaoConsumo)
