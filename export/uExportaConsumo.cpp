@@ -430,6 +430,11 @@ DiarioExportacao ExportaConsumo::diario() const {
 
 namespace {
 
+QString textoOcupado() {
+    return QStringLiteral(
+        "Telvo ocupado por outro terminal: a venda não foi exportada.\nTente de novo em instantes.");
+}
+
 QString textoEmDuvida(const ConsumoGravado& c) {
     return QStringLiteral(
                "A venda %1 pode já estar no Telvo (consumo %2, ficha %3): não foi possível conferir.\n"
@@ -718,8 +723,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
                 ++r.tentativas;
                 if (relogio.elapsed() + 1000 <= NumeracaoConsumo::prazoGravacaoMs) continue;
                 r.ficha = r.numero = 0;
-                return recusar(QStringLiteral("Telvo ocupado por outro terminal: a venda não foi exportada.\n"
-                                              "Tente de novo em instantes."));
+                return recusar(textoOcupado());
             case Gravacao::NumeroTomado:
                 if (gravado) {
                     // Taken since it was asked: by this sale's own pending commit, or by another terminal.
@@ -737,8 +741,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
                     continue;
                 }
                 r.ficha = r.numero = 0;
-                return recusar(QStringLiteral("Telvo ocupado por outro terminal: a venda não foi exportada.\n"
-                                              "Tente de novo em instantes."));
+                return recusar(textoOcupado());
             }
             default:
                 r.ficha = r.numero = 0;
