@@ -547,9 +547,7 @@ void TstNucleoExporta::ticketTravadoPorOutroTerminal() {
     inserirConsumo(1, 2, QStringLiteral("A"));
     const int id = venderFinalizada("25,80", {{"123", "2", "12,90"}});
     OutroTerminal outro(amb.banco(QStringLiteral("telvo_srv.fdb")), 2, ms, desiste);
-    outro.start();
-    QTRY_VERIFY(outro.pronto);
-    QVERIFY2(outro.falha.isEmpty(), qPrintable(outro.falha));
+    QVERIFY2(outro.iniciar(), qPrintable(outro.falha));
 
     QElapsedTimer relogio;
     relogio.start();

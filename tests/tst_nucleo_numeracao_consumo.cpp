@@ -303,9 +303,7 @@ void TstNumeracaoConsumo::numeroLivre() {
     std::vector<std::unique_ptr<OutroTerminal>> outros;
     for (int n : {4, 5, 8}) {
         outros.push_back(std::make_unique<OutroTerminal>(amb.banco(QStringLiteral("telvo_srv.fdb")), n, -1));
-        outros.back()->start();
-        QTRY_VERIFY(outros.back()->pronto);
-        QVERIFY2(outros.back()->falha.isEmpty(), qPrintable(outros.back()->falha));
+        QVERIFY2(outros.back()->iniciar(), qPrintable(outros.back()->falha));
     }
     QElapsedTimer relogio;
     relogio.start();
@@ -344,9 +342,7 @@ void TstNumeracaoConsumo::esperaPeloAnterior() {
                             QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) "
                                            "values (3, '0000000001', '000007', 'F')"));
     OutroTerminal outro(amb.banco(QStringLiteral("telvo_srv.fdb")), 4, ms, desiste);
-    outro.start();
-    QTRY_VERIFY(outro.pronto);
-    QVERIFY2(outro.falha.isEmpty(), qPrintable(outro.falha));
+    QVERIFY2(outro.iniciar(), qPrintable(outro.falha));
     QElapsedTimer relogio;
     relogio.start();
     QCOMPARE(int(NumeracaoConsumo::esperarAnterior(DMServer->ConTelvo, numero, 2)), resultado);

@@ -19,6 +19,16 @@ class OutroTerminal : public QThread {
         m_fim = true;
         wait();
     }
+    // Started, with its ticket written: false when it could not write it (falha says why) in 10 s.
+    bool iniciar() {
+        start();
+        QElapsedTimer relogio;
+        relogio.start();
+        while (!pronto && relogio.elapsed() < 10000)
+            QThread::msleep(5);
+        if (!pronto) falha = QStringLiteral("o outro terminal não ficou pronto");
+        return pronto && falha.isEmpty();
+    }
     std::atomic<bool> gravou{false};
     std::atomic<bool> pronto{false};
     QString falha;
