@@ -277,6 +277,7 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
                    : g;
     }
     if (novo) g_filaVista = r.numero - 1 > maior;
+    ponto(Ponto::DepoisDaReserva, r);
     if (!GravadorConsumo::gravarItens(transacao, r.numero, r.ficha, consumo)) return falha(Gravacao::Falhou);
     GravadorConsumo::Linhas linhas;
     if (GravadorConsumo::lerLinhas(transacao, r.numero, &linhas) != GravadorConsumo::Leitura::Achado)
@@ -303,6 +304,7 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
         if (r.ficha != fichaLida && !linhas.trocarFicha(fichaLida, r.ficha) &&
             GravadorConsumo::lerLinhas(transacao, r.numero, &linhas) != GravadorConsumo::Leitura::Achado)
             return falha(Gravacao::Falhou);
+        ponto(Ponto::DepoisDaFicha, r);
     }
     const QString conteudo = GravadorConsumo::resumir(linhas);
 

@@ -123,8 +123,10 @@ class ExportaConsumo {
 
     // Named points of an export where tests inject faults (a kill, a lost reply, a database taken away).
     enum class Ponto {
-        AntesDaIntencao,     // the ticket is written in Telvo's open transaction; nothing is on disk yet
-        DepoisDaIntencao,    // the intent is on disk; Telvo's commit comes next
+        DepoisDaReserva,  // the ticket's number is taken in Telvo's open transaction; nothing else is written
+        DepoisDaFicha,    // the ticket below is committed and this one's ficha chosen again past it
+        AntesDaIntencao,  // the ticket is written in Telvo's open transaction; nothing is on disk yet
+        DepoisDaIntencao, // the intent is on disk; Telvo's commit comes next
         DepoisDaConfirmacao, // Telvo committed (or a ticket found there was taken as this sale's)
         DepoisDaMarcacao,    // the local sale reads exported; its journal entry is still there
     };

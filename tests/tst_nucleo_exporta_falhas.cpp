@@ -6,6 +6,7 @@
 #include "export/uExportaConsumo.h"
 #include "tests/support/AmbienteTeste.h"
 #include "tests/support/Consultas.h"
+#include "tests/support/OutroTerminal.h"
 #include "tests/support/VendaPronta.h"
 
 #include <QCoreApplication>
@@ -31,8 +32,11 @@ class TstExportaFalhas : public QObject {
     void morteEmCadaPasso();
     void confirmacaoSemResposta_data();
     void confirmacaoSemResposta();
+    void faltasNaFila_data();
+    void faltasNaFila();
     void servidorQueParouOuVoltou_data();
     void servidorQueParouOuVoltou();
+    void diarioSemEspaco_data();
     void diarioSemEspaco();
     void diarioIlegivel();
     void varreduraDeMortes();
@@ -76,8 +80,8 @@ int ticketsDoTotal(const char* total) {
 }
 
 // Exactly one ticket, with all its lines, for each exported sale; none for a sale still waiting; none that no
-// sale explains.
-void verificarUmaVez(const Vendas& v) {
+// sale explains but the `outros` other terminals wrote.
+void verificarUmaVez(const Vendas& v, int outros = 0) {
     const QVector<std::pair<int, const char*>> vendas = {{v.primeira, "25,80"}, {v.segunda, "7,97"}};
     int exportadas = 0;
     for (const auto& [id, total] : vendas) {
@@ -89,7 +93,7 @@ void verificarUmaVez(const Vendas& v) {
                  qPrintable(QStringLiteral("venda %1 (%2): %3 consumos").arg(id).arg(s).arg(tickets)));
         if (s == QLatin1String("E")) ++exportadas;
     }
-    QCOMPARE(servidor(QStringLiteral("select count(*) from consumo")), exportadas);
+    QCOMPARE(servidor(QStringLiteral("select count(*) from consumo")), exportadas + outros);
     QCOMPARE(servidor(QStringLiteral(
                  "select count(*) from consumo_item i where not exists (select 1 from consumo c "
                  "where c.cso_numero = i.cso_numero)")),
@@ -261,6 +265,70 @@ void TstExportaFalhas::confirmacaoSemResposta() {
     verificarUmaVez(v);
 }
 
+void TstExportaFalhas::faltasNaFila_data() {
+    QTest::addColumn<QString>("falta"); // "morte": kill -9 at the point; "resposta": the commit's reply lost
+    QTest::addColumn<int>("ponto");
+    QTest::addColumn<int>("noTelvo"); // this sale's tickets right after the fault
+    QTest::newRow("morte com o número tomado") << "morte" << int(Ponto::DepoisDaReserva) << 0;
+    QTest::newRow("morte com a ficha escolhida de novo") << "morte" << int(Ponto::DepoisDaFicha) << 0;
+    QTest::newRow("morte depois da intenção") << "morte" << int(Ponto::DepoisDaIntencao) << 0;
+    QTest::newRow("morte depois do commit") << "morte" << int(Ponto::DepoisDaConfirmacao) << 1;
+    QTest::newRow("resposta do commit perdida") << "resposta" << int(Ponto::DepoisDaIntencao) << 1;
+}
+
+// The same faults while another terminal is still writing the ticket just below: this export has taken the
+// next number and waits for it. After recovery the sale has one ticket, under the number after the other's,
+// with a ficha of its own, and no number is skipped.
+void TstExportaFalhas::faltasNaFila() {
+    QFETCH(QString, falta);
+    QFETCH(int, ponto);
+    QFETCH(int, noTelvo);
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    const Vendas v = venderParaExportar(QStringLiteral("f11"));
+    // Ticket 1, ficha 1, committed 1.5 s from now.
+    OutroTerminal outro(amb.banco(QStringLiteral("telvo_srv.fdb")), 1, 1500);
+    QVERIFY2(outro.iniciar(), qPrintable(outro.falha));
+
+    if (falta == QLatin1String("morte")) {
+        QVERIFY(rodarFilho(QStringLiteral("ponto"), ponto, QStringLiteral("f11"), v.primeira, amb));
+    } else {
+        Conexao::definirLimiteComandoMs(1500);
+        const auto restaurar = qScopeGuard([] { Conexao::definirLimiteComandoMs(4000); });
+        Intermediario rele;
+        DMServer->ConTelvo.desconectar();
+        DMServer->ConTelvo.definir(rele.servidor(), amb.banco(QStringLiteral("telvo_srv.fdb")));
+        ExportaConsumo e;
+        e.definirPontoDeFalha([&](Ponto p, const ExportaConsumo::Resultado&) {
+            if (int(p) != ponto) return;
+            rele.descartar(true, false);
+            rele.reterServidor(true);
+        });
+        const QStringList avisos = e.executar(entradaDe(QStringLiteral("f11"))).avisos;
+        QVERIFY2(!avisos.isEmpty() && avisos.first().contains(QStringLiteral("nunca gravada duas vezes")),
+                 qPrintable(avisos.join('|')));
+        rele.descartar(false, false);
+        rele.derrubar();
+        DMServer->ConTelvo.desconectar();
+        DMServer->ConTelvo.definir(QStringLiteral("localhost"), amb.banco(QStringLiteral("telvo_srv.fdb")));
+    }
+    QCOMPARE(ticketsDoTotal("25,80"), noTelvo);
+    QCOMPARE(status(v.primeira), QStringLiteral("F"));
+    QTRY_VERIFY_WITH_TIMEOUT(outro.gravou, 5000);
+
+    recuperar(QStringLiteral("f11"), v);
+    QCOMPARE(status(v.primeira), QStringLiteral("E"));
+    verificarUmaVez(v, 1);
+    QCOMPARE(servidor(QStringLiteral("select max(cso_numero) - min(cso_numero) + 1 from consumo")), 2);
+    QCOMPARE(servidor(QStringLiteral("select count(distinct ficcod) from consumo")), 2);
+    QCOMPARE(servidor(QStringLiteral("select cso_numero from consumo where cso_valor = ") +
+                      Sql::decimal2(Moeda::converte(QStringLiteral("25,80")))),
+             2);
+    QVERIFY(DiarioExportacao()
+                .doBanco(DM->DbvConnection.servidor() + QLatin1Char(':') + DM->DbvConnection.banco())
+                .isEmpty());
+}
+
 void TstExportaFalhas::servidorQueParouOuVoltou_data() {
     QTest::addColumn<QString>("falha");
     QTest::newRow("sessão viva que se cala") << "silencio";
@@ -310,9 +378,16 @@ void TstExportaFalhas::servidorQueParouOuVoltou() {
     QCOMPARE(ticketsDoTotal("25,80"), 1);
 }
 
+void TstExportaFalhas::diarioSemEspaco_data() {
+    QTest::addColumn<bool>("naFila"); // another terminal is still writing the ticket below
+    QTest::newRow("sozinho") << false;
+    QTest::newRow("na fila") << true;
+}
+
 // The journal's file system is full: the intent cannot be kept, so nothing is committed; with room again the
 // sale goes once.
 void TstExportaFalhas::diarioSemEspaco() {
+    QFETCH(bool, naFila);
     AmbienteTeste amb;
     QVERIFY(amb.pronto());
     const QString pasta = QDir(amb.pasta()).filePath(QStringLiteral("pequeno"));
@@ -331,6 +406,9 @@ void TstExportaFalhas::diarioSemEspaco() {
         }
     }
     const int id = venderFinalizada("25,80", {{"123", "2", "12,90"}});
+    // Ticket 1, committed 1 s from now, while this export waits for it.
+    OutroTerminal outro(amb.banco(QStringLiteral("telvo_srv.fdb")), 1, naFila ? 1000 : 0);
+    if (naFila) QVERIFY2(outro.iniciar(), qPrintable(outro.falha));
     ExportaConsumo::Ligacoes lig = ExportaConsumo::ligacoesPadrao();
     lig.diario = arquivo;
     {
@@ -340,13 +418,15 @@ void TstExportaFalhas::diarioSemEspaco() {
         QVERIFY2(r.avisos.size() == 1 && r.avisos.first().contains(QStringLiteral("diário de exportação")),
                  qPrintable(r.avisos.join('|')));
     }
-    QCOMPARE(servidor(QStringLiteral("select count(*) from consumo")), 0);
+    if (naFila) QVERIFY(outro.gravou);
+    QCOMPARE(servidor(QStringLiteral("select count(*) from consumo")), naFila ? 1 : 0);
     QCOMPARE(status(id), QStringLiteral("F"));
 
     QVERIFY(QFile::remove(QDir(pasta).filePath(QStringLiteral("enchimento"))));
     const ExportaConsumo::Resultado r = ExportaConsumo(lig).executar(entradaDe(QStringLiteral("f11")));
     QCOMPARE(r.avisos, QStringList{QStringLiteral("Exportado Consumo com Sucesso!")});
-    verificarUmaVez({id, 0});
+    verificarUmaVez({id, 0}, naFila ? 1 : 0);
+    QCOMPARE(r.numero, naFila ? 2 : 1);
     QCOMPARE(status(id), QStringLiteral("E"));
 }
 
