@@ -6,6 +6,18 @@
 
 #include <QCryptographicHash>
 
+namespace {
+
+// Column of the ficha in the ticket's row and in an item's row, as lerLinhas reads them.
+constexpr int colunaFichaTicket = 0;
+constexpr int colunaFichaItem = 3;
+
+QString ficcodDe(int ficha) {
+    return zeroEsquerda(QString::number(ficha), 10);
+}
+
+} // namespace
+
 QString GravadorConsumo::sqlConsumo(int numero, const QString& ficcod, const QString& funcod,
                                     const QDate& data, const QTime& hora, const std::optional<Moeda>& valor) {
     return QStringLiteral(
@@ -51,13 +63,13 @@ bool GravadorConsumo::gravar(TransacaoDireta& transacao, int numero, int ficha, 
 
 bool GravadorConsumo::gravarConsumo(TransacaoDireta& transacao, int numero, int ficha,
                                     const ConsumoTelvo& consumo) {
-    return transacao.executar(sqlConsumo(numero, zeroEsquerda(QString::number(ficha), 10), consumo.funcod,
-                                         consumo.data, consumo.hora, consumo.valor));
+    return transacao.executar(
+        sqlConsumo(numero, ficcodDe(ficha), consumo.funcod, consumo.data, consumo.hora, consumo.valor));
 }
 
 bool GravadorConsumo::gravarItens(TransacaoDireta& transacao, int numero, int ficha,
                                   const ConsumoTelvo& consumo) {
-    const QString ficcod = zeroEsquerda(QString::number(ficha), 10);
+    const QString ficcod = ficcodDe(ficha);
     // Prepared once for all the items: a long sale costs one exchange with the server per item.
     const int item = transacao.preparar(sqlItem());
     if (item < 0) return false;
@@ -70,18 +82,6 @@ bool GravadorConsumo::gravarItens(TransacaoDireta& transacao, int numero, int fi
     }
     return true;
 }
-
-namespace {
-
-// Column of the ficha in the ticket's row and in an item's row, as lerLinhas reads them.
-constexpr int colunaFichaTicket = 0;
-constexpr int colunaFichaItem = 3;
-
-QString ficcodDe(int ficha) {
-    return zeroEsquerda(QString::number(ficha), 10);
-}
-
-} // namespace
 
 bool GravadorConsumo::trocarFicha(TransacaoDireta& transacao, int numero, int ficha) {
     const QString n = Sql::inteiro(numero);

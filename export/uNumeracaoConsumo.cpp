@@ -41,14 +41,12 @@ int NumeracaoConsumo::calcularFicha(const QStringList& ficcodsAbertos) {
     return k;
 }
 
-bool NumeracaoConsumo::lerFicha(TransacaoDireta& transacao, int* ficha, int exceto) {
+bool NumeracaoConsumo::lerFicha(TransacaoDireta& transacao, int* ficha, int excetoNumero) {
     QVector<QStringList> linhas;
-    if (!transacao.consultar(exceto > 0
-                                 ? QStringLiteral("select ficcod from consumo where cso_status = 'A' and "
-                                                  "cso_numero <> ") +
-                                       Sql::inteiro(exceto) + QStringLiteral(" order by ficcod")
-                                 : QStringLiteral("select ficcod from consumo where cso_status = 'A' "
-                                                  "order by ficcod"),
+    const QString exceto =
+        excetoNumero > 0 ? QStringLiteral(" and cso_numero <> ") + Sql::inteiro(excetoNumero) : QString();
+    if (!transacao.consultar(QStringLiteral("select ficcod from consumo where cso_status = 'A'") + exceto +
+                                 QStringLiteral(" order by ficcod"),
                              &linhas))
         return false;
     QStringList ficcods;

@@ -14,9 +14,9 @@ namespace NumeracaoConsumo {
 // A ficcod that is not a whole number raises ErroSistema.
 int calcularFicha(const QStringList& ficcodsAbertos);
 
-// The ficha for a new ticket, from the open tickets as the transaction sees them but ticket `exceto` (the
-// transaction's own, when it is being chosen again); false when they could not be read.
-bool lerFicha(TransacaoDireta& transacao, int* ficha, int exceto = 0);
+// The ficha for a new ticket, from the open tickets as the transaction sees them but ticket `excetoNumero`
+// (the transaction's own, when it is being chosen again); false when they could not be read.
+bool lerFicha(TransacaoDireta& transacao, int* ficha, int excetoNumero = 0);
 
 // The highest ticket number in Telvo as the transaction sees it (0 for an empty table); false on failure.
 // servidor names the Telvo database, so that the next read starts from the highest number seen there.
