@@ -4,6 +4,7 @@
 #include "bench/piso_firebird.h"
 #include "data/uSql.h"
 #include "export/uExportaConsumo.h"
+#include "export/uGravadorConsumo.h"
 #include "tests/support/AmbienteTeste.h"
 
 #include <QElapsedTimer>
@@ -91,10 +92,12 @@ struct PisoHistorico {
         {
             Piso::Transacao t(servidor);
             t.iniciar();
+            // As the program writes it for this database's status column.
             Piso::Comando fechar(
                 servidor, t,
-                "update consumo set cso_status = 'F' where cso_status < 'A' or (cso_status > "
-                "'A' and cso_status < 'F') or cso_status > 'F'");
+                GravadorConsumo::sqlFecharConsumos(GravadorConsumo::Status::UmCaractereEmBytes)
+                    .toUtf8()
+                    .constData());
             fechar.executar(t);
             t.confirmar();
         }

@@ -594,7 +594,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
         TransacaoDireta::Falha falhaAoFechar = TransacaoDireta::Falha::Nenhuma;
         {
             TransacaoDireta fechar(*m_lig.servidor, 1);
-            if (fechar.executar(GravadorConsumo::sqlFecharConsumos())) fechar.confirmar();
+            if (GravadorConsumo::fecharConsumos(fechar, chaveServidor())) fechar.confirmar();
             falhaAoFechar = fechar.falha();
         }
         if (falhaAoFechar == TransacaoDireta::Falha::Conexao) {

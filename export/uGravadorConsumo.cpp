@@ -5,6 +5,8 @@
 #include "data/uTransacaoDireta.h"
 
 #include <QCryptographicHash>
+#include <QHash>
+#include <QMutex>
 
 namespace {
 
@@ -49,12 +51,60 @@ QStringList GravadorConsumo::valoresItem(int numero, const QString& procod, cons
             Sql::inteiro(numero)};
 }
 
-QString GravadorConsumo::sqlFecharConsumos() {
+bool GravadorConsumo::lerStatus(TransacaoDireta& transacao, Status* status) {
+    // Types 14 and 37 are CHAR and VARCHAR; collation 0 is each charset's binary one.
+    QStringList c;
+    if (!transacao.consultarUma(
+            QStringLiteral(
+                "select f.rdb$field_type, f.rdb$character_length, coalesce(rf.rdb$collation_id, "
+                "f.rdb$collation_id, 0), coalesce(f.rdb$character_set_id, 0), coalesce(cs.rdb$bytes_per_"
+                "character, 1) from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = "
+                "rf.rdb$field_source left join rdb$character_sets cs on cs.rdb$character_set_id = "
+                "f.rdb$character_set_id where rf.rdb$relation_name = 'CONSUMO' and rf.rdb$field_name = "
+                "'CSO_STATUS'"),
+            &c))
+        return false;
+    const int tipo = c.value(0).toInt();
+    const int conjunto = c.value(3).toInt();
+    // UNICODE_FSS and UTF8 order their bytes as their code points.
+    const bool bytes = c.value(4).toInt() == 1 || conjunto == 3 || conjunto == 4;
+    *status = (tipo == 14 || tipo == 37) && c.value(1).toInt() == 1 && c.value(2).toInt() == 0 && bytes
+                  ? Status::UmCaractereEmBytes
+                  : Status::Outro;
+    return true;
+}
+
+QString GravadorConsumo::sqlFecharConsumos(Status status) {
     // Closed tickets are left alone: rewriting them all on every export took seconds on a long history and
-    // locked every row against the other terminals. Written as ranges, the same rows as "<> 'A' and <> 'F'"
-    // under any collation, so that an index on the status serves it.
+    // locked every row against the other terminals. Written as ranges, the same rows as "<> 'A' and <> 'F'",
+    // so that an index on the status serves it. "> 'F'" starts such an index's scan at the first closed
+    // ticket and steps over all of them; ">= 'G'" starts past them, where the column allows it.
     return QStringLiteral("update  consumo set cso_status = 'F' where cso_status < 'A' or (cso_status > 'A' "
-                          "and cso_status < 'F') or cso_status > 'F'");
+                          "and cso_status < 'F') or cso_status ") +
+           (status == Status::UmCaractereEmBytes ? QStringLiteral(">= 'G'") : QStringLiteral("> 'F'"));
+}
+
+namespace {
+
+QMutex g_travaStatus;
+QHash<QString, GravadorConsumo::Status> g_status;
+
+} // namespace
+
+bool GravadorConsumo::fecharConsumos(TransacaoDireta& transacao, const QString& servidor) {
+    std::optional<Status> status;
+    {
+        QMutexLocker trava(&g_travaStatus);
+        if (g_status.contains(servidor)) status = g_status.value(servidor);
+    }
+    if (!status) {
+        Status lido = Status::Outro;
+        if (!lerStatus(transacao, &lido)) return false;
+        status = lido;
+        QMutexLocker trava(&g_travaStatus);
+        g_status.insert(servidor, lido);
+    }
+    return transacao.executar(sqlFecharConsumos(*status));
 }
 
 bool GravadorConsumo::gravar(TransacaoDireta& transacao, int numero, int ficha, const ConsumoTelvo& consumo) {

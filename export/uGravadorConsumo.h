@@ -35,8 +35,17 @@ QString sqlConsumo(int numero, const QString& ficcod, const QString& funcod, con
 QString sqlItem();
 QStringList valoresItem(int numero, const QString& procod, const QString& funcod, Moeda quantidade,
                         const std::optional<Moeda>& preco, const QString& ficcod, const QTime& hora);
+// How a Telvo database's cso_status compares, which decides how the closing is written.
+enum class Status {
+    UmCaractereEmBytes, // one character, compared byte by byte: nothing lies between 'F' and 'G'
+    Outro,
+};
+// The column's type, charset and collation as the database declares them; false when they could not be read.
+bool lerStatus(TransacaoDireta& transacao, Status* status);
 // Closes every ticket that is neither open nor already closed.
-QString sqlFecharConsumos();
+QString sqlFecharConsumos(Status status);
+// The same, written for the database under `transacao`, whose status column is read once per servidor.
+bool fecharConsumos(TransacaoDireta& transacao, const QString& servidor);
 
 // The ticket and its items under that number and ficha. False on failure (transacao.falha() says which); a
 // line without a quantity is a failure too.

@@ -23,6 +23,7 @@ class TstNumeracaoConsumo : public QObject {
   private slots:
     void mesmoEfeitoQueAntes_data();
     void mesmoEfeitoQueAntes();
+    void fecharSemPassarPelosFechados();
     void indicesSoQuandoPedidos_data();
     void indicesSoQuandoPedidos();
     void numeroLivre_data();
@@ -50,18 +51,18 @@ const QStringList statusDoHistorico{
     QStringLiteral("B"), QStringLiteral("E"), QStringLiteral("G"), QStringLiteral("Z"),
     QStringLiteral("0"), QStringLiteral("á"), QStringLiteral("É"), QStringLiteral("~")};
 
-void criarConsumo(const QString& collate) {
+void criarConsumo(const QString& tipo, const QStringList& outros = {}) {
     Conexao& s = DMServer->ConTelvo;
     AmbienteTeste::executar(s, QStringLiteral("drop table consumo"));
     AmbienteTeste::executar(
         s, QStringLiteral("create table consumo (cso_numero integer not null, ficcod varchar(10) not null, "
                           "funcod char(6), cso_data_emissao timestamp, cso_hora_emissao char(4), cso_valor "
-                          "numeric(18,2), cso_status char(1) %1, constraint PK_CONSUMO primary key "
+                          "numeric(18,2), cso_status %1, constraint PK_CONSUMO primary key "
                           "(cso_numero))")
-               .arg(collate));
+               .arg(tipo));
     int numero = 3;
     int ficha = 1;
-    for (const QString& st : statusDoHistorico) {
+    for (const QString& st : statusDoHistorico + outros) {
         // Two open tickets per status leave a gap in the open fichas.
         AmbienteTeste::executar(
             s, QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) values (%1, %2, "
@@ -138,6 +139,32 @@ QString plano(const QString& sql) {
     return r;
 }
 
+// The pages transaction `id` has read from the server's cache so far, seen from a transaction of its own.
+qint64 paginasLidas(const QString& id) {
+    TransacaoDireta m(DMServer->ConTelvo, 1);
+    QStringList l;
+    if (!m.consultarUma(
+            QStringLiteral("select io.mon$page_fetches from mon$transactions t join mon$io_stats io "
+                           "on io.mon$stat_id = t.mon$stat_id where t.mon$transaction_id = ") +
+                id,
+            &l) ||
+        l.isEmpty())
+        return -1;
+    return l.first().toLongLong();
+}
+
+// The pages `sql` reads, run twice in a transaction that is undone: the second run, past any first-run work.
+qint64 paginasDe(const QString& sql) {
+    TransacaoDireta t(DMServer->ConTelvo, 1);
+    QStringList id;
+    if (!t.consultarUma(QStringLiteral("select current_transaction from rdb$database"), &id) ||
+        id.isEmpty() || !t.executar(sql))
+        return -1;
+    const qint64 antes = paginasLidas(id.first());
+    if (!t.executar(sql)) return -1;
+    return paginasLidas(id.first()) - antes;
+}
+
 // The set-up's step on Telvo's indexes (scripts/comum.sh) run on `banco`; its output, or "falhou: …".
 QString passoDosIndices(const QString& funcao, const QString& banco) {
     QProcess p;
@@ -173,26 +200,59 @@ QStringList indicesDoConsumo() {
 } // namespace
 
 void TstNumeracaoConsumo::mesmoEfeitoQueAntes_data() {
-    QTest::addColumn<QString>("collate");
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QStringList>("outros");
+    QTest::addColumn<int>("status");
     QTest::addColumn<bool>("indices");
-    QTest::newRow("sem índices") << QString() << false;
-    QTest::newRow("com índices") << QString() << true;
+    const int bytes = int(GravadorConsumo::Status::UmCaractereEmBytes);
+    const int outro = int(GravadorConsumo::Status::Outro);
+    QTest::newRow("sem índices") << QStringLiteral("char(1)") << QStringList() << bytes << false;
+    QTest::newRow("com índices") << QStringLiteral("char(1)") << QStringList() << bytes << true;
     // Case and accents ignored: 'a' and 'á' are 'A' to the old and the new statements alike.
-    QTest::newRow("WIN_PTBR sem índices") << QStringLiteral("collate WIN_PTBR") << false;
-    QTest::newRow("WIN_PTBR com índices") << QStringLiteral("collate WIN_PTBR") << true;
+    QTest::newRow("WIN_PTBR sem índices")
+        << QStringLiteral("char(1) collate WIN_PTBR") << QStringList() << outro << false;
+    QTest::newRow("WIN_PTBR com índices")
+        << QStringLiteral("char(1) collate WIN_PTBR") << QStringList() << outro << true;
+    QTest::newRow("UTF8 com índices")
+        << QStringLiteral("char(1) character set UTF8") << QStringList() << bytes << true;
+    // Two characters: a status may sort between 'F' and 'G'.
+    const QStringList dois{QStringLiteral("FA"), QStringLiteral("Fz"), QStringLiteral("F "),
+                           QStringLiteral("AF"), QStringLiteral("EZ"), QStringLiteral("G0")};
+    QTest::newRow("varchar(2) sem índices") << QStringLiteral("varchar(2)") << dois << outro << false;
+    QTest::newRow("varchar(2) com índices") << QStringLiteral("varchar(2)") << dois << outro << true;
+    QTest::newRow("char(2) com índices") << QStringLiteral("char(2)") << dois << outro << true;
 }
 
 void TstNumeracaoConsumo::mesmoEfeitoQueAntes() {
-    QFETCH(QString, collate);
+    QFETCH(QString, tipo);
+    QFETCH(QStringList, outros);
+    QFETCH(int, status);
     QFETCH(bool, indices);
     AmbienteTeste amb;
     QVERIFY(amb.pronto());
-    criarConsumo(collate);
+    criarConsumo(tipo, outros);
     if (indices) AmbienteTeste::criarIndicesTelvo(DMServer->ConTelvo);
 
+    GravadorConsumo::Status lido{};
+    {
+        TransacaoDireta t(DMServer->ConTelvo, 1);
+        QVERIFY(GravadorConsumo::lerStatus(t, &lido));
+    }
+    QCOMPARE(int(lido), status);
     const QStringList antes = depoisDe(QLatin1String(fecharComoAntes));
-    QVERIFY2(antes.size() == statusDoHistorico.size() + 2, qPrintable(antes.join(QLatin1Char('\n'))));
-    QCOMPARE(depoisDe(GravadorConsumo::sqlFecharConsumos()), antes);
+    QVERIFY2(antes.size() == statusDoHistorico.size() + outros.size() + 2,
+             qPrintable(antes.join(QLatin1Char('\n'))));
+    QCOMPARE(depoisDe(GravadorConsumo::sqlFecharConsumos(lido)), antes);
+    // The export's own path, which reads the column once for this server.
+    const QString chave = QStringLiteral("tst_nucleo_numeracao_consumo fechar %1 %2").arg(tipo).arg(indices);
+    {
+        TransacaoDireta t(DMServer->ConTelvo, 1);
+        QVERIFY(GravadorConsumo::fecharConsumos(t, chave));
+        QCOMPARE(linhas(t, QStringLiteral("select cso_numero, coalesce(cso_status, 'nulo'), "
+                                          "iif(rdb$record_version = current_transaction, 'escrito', '') "
+                                          "from consumo order by 1")),
+                 antes);
+    }
 
     {
         TransacaoDireta t(DMServer->ConTelvo, 1);
@@ -205,7 +265,7 @@ void TstNumeracaoConsumo::mesmoEfeitoQueAntes() {
     }
 
     // Nothing seen yet, the highest seen last, and that one gone since.
-    const QString servidor = QStringLiteral("tst_nucleo_numeracao_consumo %1 %2").arg(collate).arg(indices);
+    const QString servidor = QStringLiteral("tst_nucleo_numeracao_consumo %1 %2").arg(tipo).arg(indices);
     QCOMPARE(maiorLido(servidor), QStringLiteral("1000|1000"));
     QCOMPARE(maiorLido(servidor), QStringLiteral("1000|1000"));
     QCOMPARE(maiorLido(servidor, QStringLiteral("delete from consumo where cso_numero = 1000")),
@@ -215,7 +275,7 @@ void TstNumeracaoConsumo::mesmoEfeitoQueAntes() {
     const QString maiorDesde = QStringLiteral("select max(cso_numero) from consumo where cso_numero >= 500");
     if (indices) {
         // Where Telvo has the indexes, none of the three reads the whole table.
-        const QString fechar = plano(GravadorConsumo::sqlFecharConsumos());
+        const QString fechar = plano(GravadorConsumo::sqlFecharConsumos(lido));
         QVERIFY2(fechar.contains(QLatin1String("PREVENDA_CONSUMO_STATUS")) && !fechar.contains("NATURAL"),
                  qPrintable(fechar));
         const QString fichas = plano(QLatin1String(fichasComoAntes));
@@ -231,6 +291,35 @@ void TstNumeracaoConsumo::mesmoEfeitoQueAntes() {
         const QString p = plano(maiorDesde);
         QVERIFY2(p.contains(QLatin1String("PK_CONSUMO")), qPrintable(p));
     }
+}
+
+// The closing runs on every export: through the index it must not read the closed tickets, which are nearly
+// all of a long history.
+void TstNumeracaoConsumo::fecharSemPassarPelosFechados() {
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    criarConsumo(QStringLiteral("char(1)"));
+    AmbienteTeste::criarIndicesTelvo(DMServer->ConTelvo);
+    const QString fechar = GravadorConsumo::sqlFecharConsumos(GravadorConsumo::Status::UmCaractereEmBytes);
+    const QString passando = GravadorConsumo::sqlFecharConsumos(GravadorConsumo::Status::Outro);
+    const qint64 curto = paginasDe(fechar);
+    const qint64 curtoPassando = paginasDe(passando);
+    QVERIFY(curto > 0 && curtoPassando > 0);
+
+    AmbienteTeste::executar(
+        DMServer->ConTelvo,
+        QStringLiteral("execute block as declare i integer = 2000; begin while (i < 102000) "
+                       "do begin insert into consumo (cso_numero, ficcod, cso_status) values "
+                       "(:i, '0000000001', 'F'); i = i + 1; end end"));
+    const qint64 longo = paginasDe(fechar);
+    const qint64 longoPassando = paginasDe(passando);
+    qInfo("páginas lidas pelo fechamento: %lld com poucos consumos, %lld com 100 000 fechados (começando em "
+          "'F': %lld e %lld)",
+          curto, longo, curtoPassando, longoPassando);
+    // The fixture shows the fault: the scan that starts at 'F' reads every closed ticket's entry.
+    QVERIFY2(longoPassando >= curtoPassando + 30,
+             qPrintable(QStringLiteral("%1 → %2").arg(curtoPassando).arg(longoPassando)));
+    QVERIFY2(longo <= curto + 5, qPrintable(QStringLiteral("%1 → %2").arg(curto).arg(longo)));
 }
 
 void TstNumeracaoConsumo::indicesSoQuandoPedidos_data() {
