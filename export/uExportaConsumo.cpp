@@ -259,74 +259,95 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
     } else {
         r.numero = numeroFixo;
     }
-    if (!NumeracaoConsumo::lerFicha(transacao, &r.ficha)) {
+    QStringList ficcods;
+    if (!NumeracaoConsumo::lerFichasAbertas(transacao, &ficcods)) {
         const Gravacao g = falha(Gravacao::SemFichas);
         return g == Gravacao::NumeroTomado ? Gravacao::SemFichas : g;
     }
-    const int fichaLida = r.ficha;
+    r.ficha = NumeracaoConsumo::calcularFicha(ficcods);
     // While other terminals are writing, the first number none of them holds, found by a read that writes
     // nothing: a failed insert must end its transaction, since what it leaves until then makes a wait on
     // that number wait on this transaction instead.
     if (novo && (r.tentativas > 0 || g_filaVista.load()) &&
         !NumeracaoConsumo::sondarLivre(*m_lig.servidor, r.numero, &r.numero))
         return falha(Gravacao::Falhou);
+    const bool naFila = novo && r.numero - 1 > maior;
+    if (naFila) r.ficha = NumeracaoConsumo::preverFicha(ficcods, r.numero - 1 - maior);
+    const int fichaPrevista = r.ficha;
     if (!GravadorConsumo::gravarConsumo(transacao, r.numero, r.ficha, consumo)) {
         const Gravacao g = falha(Gravacao::Falhou);
         return novo && (g == Gravacao::NumeroTomado || g == Gravacao::NumeroOcupado)
                    ? Gravacao::NumeroDisputado
                    : g;
     }
-    if (novo) g_filaVista = r.numero - 1 > maior;
+    // The key is this transaction's now: a commit of an earlier attempt under it can no longer come, and the
+    // sale is numbered in the queue like any other, behind the tickets below.
+    if (!novo) return Gravacao::NumeroLivre;
+    g_filaVista = naFila;
     ponto(Ponto::DepoisDaReserva, r);
     if (!GravadorConsumo::gravarItens(transacao, r.numero, r.ficha, consumo)) return falha(Gravacao::Falhou);
     GravadorConsumo::Linhas linhas;
     if (GravadorConsumo::lerLinhas(transacao, r.numero, &linhas) != GravadorConsumo::Leitura::Achado)
         return falha(Gravacao::Falhou);
-    if (novo && r.numero - 1 > maior) {
+
+    intencao.estado = ConsumoGravado::Estado::Intencao;
+    intencao.servidor = chaveServidor();
+    DiarioExportacao d = diario();
+    bool registrada = false;
+    // A commit is sent only with its ticket's number, ficha and rows on disk.
+    const auto registrar = [&]() {
+        intencao.ficha = r.ficha;
+        intencao.numero = r.numero;
+        intencao.conteudo = GravadorConsumo::resumir(linhas);
+        intencao.gravadoEm = QDateTime::currentDateTime();
+        ponto(Ponto::AntesDaIntencao, r);
+        registrada = true;
+        return d.registrar(intencao);
+    };
+    // Nothing was sent: an entry written here must not make this run take the sale for a commit in doubt.
+    const auto desistir = [&](Gravacao g) {
+        if (registrada) d.remover(intencao.banco, intencao.idVenda);
+        return g;
+    };
+    if (naFila) {
+        // Written while the tickets below are: when the ficha was foreseen, the end of the wait leads
+        // straight to the commit.
+        if (!registrar()) return desistir(Gravacao::DiarioFalhou);
+        ponto(Ponto::NaFila, r);
         // Tickets commit in number order, or a number below this one could still be given up and leave a gap.
         // The claim is kept while the limit allows: dropping it would send every ticket above it back too.
         for (;;) {
             const NumeracaoConsumo::Anterior a =
                 NumeracaoConsumo::esperarAnterior(*m_lig.servidor, r.numero - 1, esperaSegundos);
             if (a == NumeracaoConsumo::Anterior::Confirmado) break;
-            if (a == NumeracaoConsumo::Anterior::Ausente) return Gravacao::NumeroDisputado;
-            if (a == NumeracaoConsumo::Anterior::Falha) return Gravacao::ConexaoPerdida;
-            if (relogio.elapsed() + 1000 > NumeracaoConsumo::prazoGravacaoMs) return Gravacao::NumeroOcupado;
+            if (a == NumeracaoConsumo::Anterior::Ausente) return desistir(Gravacao::NumeroDisputado);
+            if (a == NumeracaoConsumo::Anterior::Falha) return desistir(Gravacao::ConexaoPerdida);
+            if (relogio.elapsed() + 1000 > NumeracaoConsumo::prazoGravacaoMs)
+                return desistir(Gravacao::NumeroOcupado);
             esperaSegundos = NumeracaoConsumo::esperaDaTentativa(relogio.elapsed());
         }
         // The open tickets below are committed now: the ficha is chosen past theirs.
-        if (!NumeracaoConsumo::refazerFicha(transacao, r.numero, &r.ficha)) return falha(Gravacao::Falhou);
+        if (!NumeracaoConsumo::refazerFicha(transacao, r.numero, &r.ficha))
+            return desistir(falha(Gravacao::Falhou));
         if (r.ficha == 0) {
-            if (!NumeracaoConsumo::lerFicha(transacao, &r.ficha, r.numero)) return falha(Gravacao::Falhou);
-            if (r.ficha != fichaLida && !GravadorConsumo::trocarFicha(transacao, r.numero, r.ficha))
-                return falha(Gravacao::Falhou);
+            if (!NumeracaoConsumo::lerFicha(transacao, &r.ficha, r.numero))
+                return desistir(falha(Gravacao::Falhou));
+            if (r.ficha != fichaPrevista && !GravadorConsumo::trocarFicha(transacao, r.numero, r.ficha))
+                return desistir(falha(Gravacao::Falhou));
         }
-        if (r.ficha != fichaLida && !linhas.trocarFicha(fichaLida, r.ficha) &&
-            GravadorConsumo::lerLinhas(transacao, r.numero, &linhas) != GravadorConsumo::Leitura::Achado)
-            return falha(Gravacao::Falhou);
+        if (r.ficha != fichaPrevista) {
+            if (!linhas.trocarFicha(fichaPrevista, r.ficha) &&
+                GravadorConsumo::lerLinhas(transacao, r.numero, &linhas) != GravadorConsumo::Leitura::Achado)
+                return desistir(falha(Gravacao::Falhou));
+            if (!registrar()) return desistir(Gravacao::DiarioFalhou);
+        }
         ponto(Ponto::DepoisDaFicha, r);
-    }
-    const QString conteudo = GravadorConsumo::resumir(linhas);
-
-    intencao.estado = ConsumoGravado::Estado::Intencao;
-    intencao.ficha = r.ficha;
-    intencao.numero = r.numero;
-    intencao.conteudo = conteudo;
-    intencao.servidor = chaveServidor();
-    intencao.gravadoEm = QDateTime::currentDateTime();
-    ponto(Ponto::AntesDaIntencao, r);
-    DiarioExportacao d = diario();
-    if (!d.registrar(intencao)) {
-        // Not on disk, so not sent: forget it here too, or this run would take it for a commit in doubt.
-        d.remover(intencao.banco, intencao.idVenda);
-        return Gravacao::DiarioFalhou;
+    } else if (!registrar()) {
+        return desistir(Gravacao::DiarioFalhou);
     }
     ponto(Ponto::DepoisDaIntencao, r);
 
-    if (m_cancelamento && !m_cancelamento->liberarConfirmacao()) {
-        d.remover(intencao.banco, intencao.idVenda);
-        return Gravacao::Cancelada;
-    }
+    if (m_cancelamento && !m_cancelamento->liberarConfirmacao()) return desistir(Gravacao::Cancelada);
     const bool confirmou = transacao.confirmar();
     // Sent: from here a cancel comes too late, whatever the reply.
     if (m_cancelamento) m_cancelamento->confirmacaoTerminada(true);
@@ -720,6 +741,11 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
                 r.ficha = r.numero = 0;
                 if (gravado) return recusar(textoEmDuvida(*gravado));
                 return recusar(QStringLiteral("Erro ao gravar consumo"));
+            case Gravacao::NumeroLivre:
+                // An earlier attempt's number, found free: that attempt never committed.
+                numeroFixo = 0;
+                gravado.reset();
+                continue;
             case Gravacao::NumeroDisputado:
                 // Numbered again at once: the queue, not a pause, orders the terminals.
                 ++r.tentativas;

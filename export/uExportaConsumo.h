@@ -124,8 +124,9 @@ class ExportaConsumo {
     // Named points of an export where tests inject faults (a kill, a lost reply, a database taken away).
     enum class Ponto {
         DepoisDaReserva,  // the ticket's number is taken in Telvo's open transaction; nothing else is written
+        AntesDaIntencao,  // the ticket is written in Telvo's open transaction; its intent is not on disk yet
+        NaFila,           // the intent is on disk while the ticket below is still being written
         DepoisDaFicha,    // the ticket below is committed and this one's ficha chosen again past it
-        AntesDaIntencao,  // the ticket is written in Telvo's open transaction; nothing is on disk yet
         DepoisDaIntencao, // the intent is on disk; Telvo's commit comes next
         DepoisDaConfirmacao, // Telvo committed (or a ticket found there was taken as this sale's)
         DepoisDaMarcacao,    // the local sale reads exported; its journal entry is still there
@@ -144,6 +145,7 @@ class ExportaConsumo {
         NumeroTomado,    // the number asked for is taken by a committed ticket
         NumeroDisputado, // a fresh number taken first, or whose predecessor was given up: numbered again at
                          // once
+        NumeroLivre,     // the number of an earlier attempt was free: that attempt never committed
         Falhou,
         ConexaoPerdida, // the session was gone before anything was committed
         SemFichas,
@@ -161,8 +163,8 @@ class ExportaConsumo {
     // config's GEROUULTIMAVENDA and ULTIMAVENDA, trimmed and upper-cased, empty when null; false on failure.
     bool lerConfig(QString* gerou, QString* ultima);
     // Ficha, number, ticket and items in one transaction on Telvo, its intent on disk, then the commit.
-    // numeroFixo: the number the ticket must take (0: the next free one). relogio: started with the export,
-    // for its limit.
+    // numeroFixo: the number of an earlier attempt whose outcome is unknown, taken only to learn it (0: the
+    // next free one). relogio: started with the export, for its limit.
     Gravacao gravarTicket(Resultado& r, const ConsumoTelvo& consumo, int numeroFixo,
                           const QElapsedTimer& relogio, ConsumoGravado& intencao);
     bool marcarExportada(int idVenda);

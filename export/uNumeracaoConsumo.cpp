@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QVector>
 #include <algorithm>
 
@@ -41,7 +42,7 @@ int NumeracaoConsumo::calcularFicha(const QStringList& ficcodsAbertos) {
     return k;
 }
 
-bool NumeracaoConsumo::lerFicha(TransacaoDireta& transacao, int* ficha, int excetoNumero) {
+bool NumeracaoConsumo::lerFichasAbertas(TransacaoDireta& transacao, QStringList* ficcods, int excetoNumero) {
     QVector<QStringList> linhas;
     const QString exceto =
         excetoNumero > 0 ? QStringLiteral(" and cso_numero <> ") + Sql::inteiro(excetoNumero) : QString();
@@ -49,11 +50,26 @@ bool NumeracaoConsumo::lerFicha(TransacaoDireta& transacao, int* ficha, int exce
                                  QStringLiteral(" order by ficcod"),
                              &linhas))
         return false;
-    QStringList ficcods;
+    ficcods->clear();
     for (const QStringList& l : linhas)
-        ficcods << l.value(0);
+        *ficcods << l.value(0);
+    return true;
+}
+
+bool NumeracaoConsumo::lerFicha(TransacaoDireta& transacao, int* ficha, int excetoNumero) {
+    QStringList ficcods;
+    if (!lerFichasAbertas(transacao, &ficcods, excetoNumero)) return false;
     *ficha = calcularFicha(ficcods);
     return true;
+}
+
+int NumeracaoConsumo::preverFicha(const QStringList& ficcodsAbertos, int abaixo) {
+    QSet<qint64> tomadas;
+    for (const QString& f : ficcodsAbertos)
+        tomadas.insert(f.trimmed().toLongLong());
+    int livres = 0;
+    for (int f = 1;; ++f)
+        if (!tomadas.contains(f) && livres++ == abaixo) return f;
 }
 
 // Same value as the last row of "select * from consumo order by cso_numero", read through the key's index
@@ -107,11 +123,11 @@ bool NumeracaoConsumo::refazerFicha(TransacaoDireta& transacao, int numero, int*
                     "  ficha = k;\n"
                     "  update consumo set ficcod = lpad(:ficha, 10, '0') where cso_numero = ") +
                 n +
-                QStringLiteral(";\n"
+                QStringLiteral(" and ficcod <> lpad(:ficha, 10, '0');\n"
                                "  update consumo_item set csi_ficha_origem = lpad(:ficha, 10, '0') where "
                                "cso_numero = ") +
                 n +
-                QStringLiteral(";\n"
+                QStringLiteral(" and csi_ficha_origem is distinct from lpad(:ficha, 10, '0');\n"
                                "  suspend;\n"
                                "end"),
             &linha))

@@ -17,15 +17,22 @@ int calcularFicha(const QStringList& ficcodsAbertos);
 // The ficha for a new ticket, from the open tickets as the transaction sees them but ticket `excetoNumero`
 // (the transaction's own, when it is being chosen again); false when they could not be read.
 bool lerFicha(TransacaoDireta& transacao, int* ficha, int excetoNumero = 0);
+// Those open tickets' ficcods, in ficcod order.
+bool lerFichasAbertas(TransacaoDireta& transacao, QStringList* ficcods, int excetoNumero = 0);
+
+// The ficha a ticket is likely to get once `abaixo` tickets below it, still being written, have taken theirs:
+// the free fichas in order, past the first `abaixo`. Only a guess: the ficha is chosen again when they are
+// committed.
+int preverFicha(const QStringList& ficcodsAbertos, int abaixo);
 
 // The highest ticket number in Telvo as the transaction sees it (0 for an empty table); false on failure.
 // servidor names the Telvo database, so that the next read starts from the highest number seen there.
 bool lerMaiorNumero(TransacaoDireta& transacao, const QString& servidor, int* maior);
 
 // Chooses again, on the server, the ficha of ticket `numero` that this transaction wrote, past the open
-// tickets it now sees, and moves the ticket and its items there: one exchange once the tickets below are
-// committed. *ficha is 0 when some open ficcod is not plain digits (nothing changed): lerFicha's rule, on
-// the client, decides those.
+// tickets it now sees, and moves the ticket and its items there when they were elsewhere: one exchange once
+// the tickets below are committed. *ficha is 0 when some open ficcod is not plain digits (nothing changed):
+// lerFicha's rule, on the client, decides those.
 bool refazerFicha(TransacaoDireta& transacao, int numero, int* ficha);
 
 // Terminals exporting at once take consecutive numbers, each while the ones below are still being written,

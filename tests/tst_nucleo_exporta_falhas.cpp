@@ -269,25 +269,44 @@ void TstExportaFalhas::faltasNaFila_data() {
     QTest::addColumn<QString>("falta"); // "morte": kill -9 at the point; "resposta": the commit's reply lost
     QTest::addColumn<int>("ponto");
     QTest::addColumn<int>("noTelvo"); // this sale's tickets right after the fault
-    QTest::newRow("morte com o número tomado") << "morte" << int(Ponto::DepoisDaReserva) << 0;
-    QTest::newRow("morte com a ficha escolhida de novo") << "morte" << int(Ponto::DepoisDaFicha) << 0;
-    QTest::newRow("morte depois da intenção") << "morte" << int(Ponto::DepoisDaIntencao) << 0;
-    QTest::newRow("morte depois do commit") << "morte" << int(Ponto::DepoisDaConfirmacao) << 1;
-    QTest::newRow("resposta do commit perdida") << "resposta" << int(Ponto::DepoisDaIntencao) << 1;
+    // Recovered while the other terminal still holds the ticket below, rather than after it committed.
+    QTest::addColumn<bool>("antesDoOutro");
+    // The other's ficha: 1 is the one this export foresees it takes; with 2, this one's foreseen ficha is
+    // taken, and the ficha it commits under, and its intent, are written again after the wait.
+    QTest::addColumn<int>("fichaDoOutro");
+    QTest::newRow("morte com o número tomado") << "morte" << int(Ponto::DepoisDaReserva) << 0 << false << 1;
+    QTest::newRow("morte na fila, com a intenção no disco")
+        << "morte" << int(Ponto::NaFila) << 0 << false << 1;
+    QTest::newRow("morte na fila, recuperada antes do outro")
+        << "morte" << int(Ponto::NaFila) << 0 << true << 1;
+    QTest::newRow("morte com a ficha escolhida de novo")
+        << "morte" << int(Ponto::DepoisDaFicha) << 0 << false << 1;
+    QTest::newRow("morte depois da intenção") << "morte" << int(Ponto::DepoisDaIntencao) << 0 << false << 1;
+    QTest::newRow("morte depois da intenção, com a ficha prevista tomada")
+        << "morte" << int(Ponto::DepoisDaIntencao) << 0 << false << 2;
+    QTest::newRow("morte depois do commit") << "morte" << int(Ponto::DepoisDaConfirmacao) << 1 << false << 1;
+    QTest::newRow("resposta do commit perdida")
+        << "resposta" << int(Ponto::DepoisDaIntencao) << 1 << false << 1;
+    QTest::newRow("resposta do commit perdida, com a ficha prevista tomada")
+        << "resposta" << int(Ponto::DepoisDaIntencao) << 1 << false << 2;
 }
 
 // The same faults while another terminal is still writing the ticket just below: this export has taken the
 // next number and waits for it. After recovery the sale has one ticket, under the number after the other's,
-// with a ficha of its own, and no number is skipped.
+// with a ficha of its own, and no number is skipped; also when the export that recovers it starts while the
+// ticket below is still being written, so that its earlier attempt's number is free but not yet its turn.
 void TstExportaFalhas::faltasNaFila() {
     QFETCH(QString, falta);
     QFETCH(int, ponto);
     QFETCH(int, noTelvo);
+    QFETCH(bool, antesDoOutro);
+    QFETCH(int, fichaDoOutro);
     AmbienteTeste amb;
     QVERIFY(amb.pronto());
     const Vendas v = venderParaExportar(QStringLiteral("f11"));
-    // Ticket 1, ficha 1, committed 1.5 s from now.
-    OutroTerminal outro(amb.banco(QStringLiteral("telvo_srv.fdb")), 1, 1500);
+    // Ticket 1, committed 1.5 s from now (3 s when this export is recovered before it).
+    OutroTerminal outro(amb.banco(QStringLiteral("telvo_srv.fdb")), 1, antesDoOutro ? 3000 : 1500, false,
+                        fichaDoOutro);
     QVERIFY2(outro.iniciar(), qPrintable(outro.falha));
 
     if (falta == QLatin1String("morte")) {
@@ -314,9 +333,12 @@ void TstExportaFalhas::faltasNaFila() {
     }
     QCOMPARE(ticketsDoTotal("25,80"), noTelvo);
     QCOMPARE(status(v.primeira), QStringLiteral("F"));
+    if (antesDoOutro) {
+        QVERIFY(!outro.gravou);
+        recuperar(QStringLiteral("f11"), v);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(outro.gravou, 5000);
-
-    recuperar(QStringLiteral("f11"), v);
+    if (!antesDoOutro) recuperar(QStringLiteral("f11"), v);
     QCOMPARE(status(v.primeira), QStringLiteral("E"));
     verificarUmaVez(v, 1);
     QCOMPARE(servidor(QStringLiteral("select max(cso_numero) - min(cso_numero) + 1 from consumo")), 2);
@@ -406,7 +428,7 @@ void TstExportaFalhas::diarioSemEspaco() {
         }
     }
     const int id = venderFinalizada("25,80", {{"123", "2", "12,90"}});
-    // Ticket 1, committed 1 s from now, while this export waits for it.
+    // Ticket 1, committed 1 s from now: this export is behind it in the queue.
     OutroTerminal outro(amb.banco(QStringLiteral("telvo_srv.fdb")), 1, naFila ? 1000 : 0);
     if (naFila) QVERIFY2(outro.iniciar(), qPrintable(outro.falha));
     ExportaConsumo::Ligacoes lig = ExportaConsumo::ligacoesPadrao();
@@ -418,7 +440,7 @@ void TstExportaFalhas::diarioSemEspaco() {
         QVERIFY2(r.avisos.size() == 1 && r.avisos.first().contains(QStringLiteral("diário de exportação")),
                  qPrintable(r.avisos.join('|')));
     }
-    if (naFila) QVERIFY(outro.gravou);
+    if (naFila) QTRY_VERIFY_WITH_TIMEOUT(outro.gravou, 5000);
     QCOMPARE(servidor(QStringLiteral("select count(*) from consumo")), naFila ? 1 : 0);
     QCOMPARE(status(id), QStringLiteral("F"));
 

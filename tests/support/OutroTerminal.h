@@ -13,8 +13,8 @@
 // own: it commits (or, with `desiste`, rolls back) after `ms`, or never while `ms` < 0 and the object lives.
 class OutroTerminal : public QThread {
   public:
-    OutroTerminal(QString banco, int numero, int ms, bool desiste = false)
-        : m_banco(std::move(banco)), m_numero(numero), m_ms(ms), m_desiste(desiste) {}
+    OutroTerminal(QString banco, int numero, int ms, bool desiste = false, int ficha = 1)
+        : m_banco(std::move(banco)), m_numero(numero), m_ms(ms), m_desiste(desiste), m_ficha(ficha) {}
     ~OutroTerminal() override {
         m_fim = true;
         wait();
@@ -48,8 +48,9 @@ class OutroTerminal : public QThread {
             Transacao t(db);
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) values "
-                                       "(%1, '0000000001', '000099', 'A')")
-                            .arg(m_numero)))
+                                       "(%1, '%2', '000099', 'A')")
+                            .arg(m_numero)
+                            .arg(m_ficha, 10, 10, QLatin1Char('0'))))
                 falha = q.lastError().text();
             pronto = true;
             QElapsedTimer relogio;
@@ -65,5 +66,6 @@ class OutroTerminal : public QThread {
     int m_numero;
     int m_ms;
     bool m_desiste;
+    int m_ficha;
     std::atomic<bool> m_fim{false};
 };
