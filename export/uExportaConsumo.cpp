@@ -274,7 +274,7 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
     const bool naFila = novo && r.numero - 1 > maior;
     if (naFila) r.ficha = NumeracaoConsumo::preverFicha(ficcods, r.numero - 1 - maior);
     const int fichaPrevista = r.ficha;
-    if (!GravadorConsumo::gravarConsumo(transacao, r.numero, r.ficha, consumo)) {
+    if (!GravadorConsumo::gravar(transacao, r.numero, r.ficha, consumo)) {
         const Gravacao g = falha(Gravacao::Falhou);
         return novo && (g == Gravacao::NumeroTomado || g == Gravacao::NumeroOcupado)
                    ? Gravacao::NumeroDisputado
@@ -285,7 +285,6 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
     if (!novo) return Gravacao::NumeroLivre;
     g_filaVista = naFila;
     ponto(Ponto::DepoisDaReserva, r);
-    if (!GravadorConsumo::gravarItens(transacao, r.numero, r.ficha, consumo)) return falha(Gravacao::Falhou);
     GravadorConsumo::Linhas linhas;
     if (GravadorConsumo::lerLinhas(transacao, r.numero, &linhas) != GravadorConsumo::Leitura::Achado)
         return falha(Gravacao::Falhou);

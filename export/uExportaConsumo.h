@@ -123,7 +123,7 @@ class ExportaConsumo {
 
     // Named points of an export where tests inject faults (a kill, a lost reply, a database taken away).
     enum class Ponto {
-        DepoisDaReserva,  // the ticket's number is taken in Telvo's open transaction; nothing else is written
+        DepoisDaReserva,  // the ticket and its lines are written in Telvo's open transaction; nothing else is
         AntesDaIntencao,  // the ticket is written in Telvo's open transaction; its intent is not on disk yet
         NaFila,           // the intent is on disk while the ticket below is still being written
         DepoisDaFicha,    // the ticket below is committed and this one's ficha chosen again past it

@@ -31,24 +31,17 @@ QString GravadorConsumo::sqlConsumo(int numero, const QString& ficcod, const QSt
            (valor ? Sql::decimalCurto(*valor) : QStringLiteral("null")) + QStringLiteral(", 'A') ");
 }
 
-QString GravadorConsumo::sqlItem() {
+QString GravadorConsumo::sqlItem(int numero, const QString& procod, const QString& funcod, Moeda quantidade,
+                                 const std::optional<Moeda>& preco, const QString& ficcod,
+                                 const QTime& hora) {
     return QStringLiteral(
-        "insert into consumo_item (cso_numero, Procod, funcod, csi_qtd_venda, CSI_PRECO_VENDA, "
-        "csi_tipo_preco, csi_status,csi_ficha_origem, csihorlanc, CSO_ORIGEM) values (?, ?, ?, "
-        "?, ?, '1','1', ?, ?, ?)");
-}
-
-QStringList GravadorConsumo::valoresItem(int numero, const QString& procod, const QString& funcod,
-                                         Moeda quantidade, const std::optional<Moeda>& preco,
-                                         const QString& ficcod, const QTime& hora) {
-    return {Sql::inteiro(numero),
-            procod,
-            funcod,
-            Sql::decimalCurto(quantidade),
-            preco ? Sql::decimalCurto(*preco) : QString(),
-            ficcod,
-            Sql::textoHoraCurta(hora),
-            Sql::inteiro(numero)};
+               "insert into consumo_item (cso_numero, Procod, funcod, csi_qtd_venda, CSI_PRECO_VENDA, "
+               "csi_tipo_preco, csi_status,csi_ficha_origem, csihorlanc, CSO_ORIGEM) values (") +
+           Sql::inteiro(numero) + QStringLiteral(", ") + Sql::texto(procod) + QStringLiteral(", ") +
+           Sql::texto(funcod) + QStringLiteral(", ") + Sql::decimalCurto(quantidade) + QStringLiteral(", ") +
+           (preco ? Sql::decimalCurto(*preco) : QStringLiteral("null")) + QStringLiteral(", '1','1', ") +
+           Sql::texto(ficcod) + QStringLiteral(", ") + Sql::horaCurta(hora) + QStringLiteral(", ") +
+           Sql::inteiro(numero) + QStringLiteral(")");
 }
 
 bool GravadorConsumo::lerStatus(TransacaoDireta& transacao, Status* status) {
@@ -108,29 +101,28 @@ bool GravadorConsumo::fecharConsumos(TransacaoDireta& transacao, const QString& 
 }
 
 bool GravadorConsumo::gravar(TransacaoDireta& transacao, int numero, int ficha, const ConsumoTelvo& consumo) {
-    return gravarConsumo(transacao, numero, ficha, consumo) && gravarItens(transacao, numero, ficha, consumo);
-}
-
-bool GravadorConsumo::gravarConsumo(TransacaoDireta& transacao, int numero, int ficha,
-                                    const ConsumoTelvo& consumo) {
-    return transacao.executar(
-        sqlConsumo(numero, ficcodDe(ficha), consumo.funcod, consumo.data, consumo.hora, consumo.valor));
-}
-
-bool GravadorConsumo::gravarItens(TransacaoDireta& transacao, int numero, int ficha,
-                                  const ConsumoTelvo& consumo) {
-    const QString ficcod = ficcodDe(ficha);
-    // Prepared once for all the items: a long sale costs one exchange with the server per item.
-    const int item = transacao.preparar(sqlItem());
-    if (item < 0) return false;
-    for (const ConsumoTelvo::Item& i : consumo.itens) {
+    for (const ConsumoTelvo::Item& i : consumo.itens)
         if (!i.quantidade) return false;
-        if (!transacao.executarPreparado(item,
-                                         valoresItem(numero, zeroEsquerda(i.produto, 14), consumo.funcod,
-                                                     *i.quantidade, i.preco, ficcod, consumo.hora)))
-            return false;
+    // The ticket and its lines in one exchange with the server, a long sale in a few, each block well within
+    // the server's limit on a statement's text.
+    constexpr int linhasPorBloco = 100;
+    const QString ficcod = ficcodDe(ficha);
+    QString bloco = QStringLiteral("execute block as begin\n") +
+                    sqlConsumo(numero, ficcod, consumo.funcod, consumo.data, consumo.hora, consumo.valor) +
+                    QStringLiteral(";\n");
+    int linhas = 0;
+    for (const ConsumoTelvo::Item& i : consumo.itens) {
+        if (linhas == linhasPorBloco) {
+            if (!transacao.executar(bloco + QStringLiteral("end"))) return false;
+            bloco = QStringLiteral("execute block as begin\n");
+            linhas = 0;
+        }
+        bloco += sqlItem(numero, zeroEsquerda(i.produto, 14), consumo.funcod, *i.quantidade, i.preco, ficcod,
+                         consumo.hora) +
+                 QStringLiteral(";\n");
+        ++linhas;
     }
-    return true;
+    return transacao.executar(bloco + QStringLiteral("end"));
 }
 
 bool GravadorConsumo::trocarFicha(TransacaoDireta& transacao, int numero, int ficha) {

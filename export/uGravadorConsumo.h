@@ -31,10 +31,8 @@ namespace GravadorConsumo {
 // The statements as Telvo receives them.
 QString sqlConsumo(int numero, const QString& ficcod, const QString& funcod, const QDate& data,
                    const QTime& hora, const std::optional<Moeda>& valor);
-// The item insert, prepared once per ticket, and the values of one item for its parameters.
-QString sqlItem();
-QStringList valoresItem(int numero, const QString& procod, const QString& funcod, Moeda quantidade,
-                        const std::optional<Moeda>& preco, const QString& ficcod, const QTime& hora);
+QString sqlItem(int numero, const QString& procod, const QString& funcod, Moeda quantidade,
+                const std::optional<Moeda>& preco, const QString& ficcod, const QTime& hora);
 // How a Telvo database's cso_status compares, which decides how the closing is written.
 enum class Status {
     UmCaractereEmBytes, // one character, compared byte by byte: nothing lies between 'F' and 'G'
@@ -47,12 +45,9 @@ QString sqlFecharConsumos(Status status);
 // The same, written for the database under `transacao`, whose status column is read once per servidor.
 bool fecharConsumos(TransacaoDireta& transacao, const QString& servidor);
 
-// The ticket and its items under that number and ficha. False on failure (transacao.falha() says which); a
-// line without a quantity is a failure too.
+// The ticket and its items under that number and ficha. False on failure (transacao.falha() says which: a
+// number taken fails as the ticket's insert alone would); a line without a quantity is a failure too.
 bool gravar(TransacaoDireta& transacao, int numero, int ficha, const ConsumoTelvo& consumo);
-// The same in two steps: the ticket's row, which takes the number, then its items.
-bool gravarConsumo(TransacaoDireta& transacao, int numero, int ficha, const ConsumoTelvo& consumo);
-bool gravarItens(TransacaoDireta& transacao, int numero, int ficha, const ConsumoTelvo& consumo);
 
 // Moves a ticket written by this transaction, and its items, to another ficha.
 bool trocarFicha(TransacaoDireta& transacao, int numero, int ficha);

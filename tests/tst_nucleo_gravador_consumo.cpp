@@ -17,6 +17,7 @@ class TstGravadorConsumo : public QObject {
   private slots:
     void conteudoDistingue_data();
     void conteudoDistingue();
+    void vendaLonga();
     void calcularFicha_data();
     void calcularFicha();
 };
@@ -96,6 +97,44 @@ void TstGravadorConsumo::conteudoDistingue() {
         QCOMPARE(b, a);
     else
         QVERIFY2(b != a, qPrintable(mudanca));
+}
+
+// A sale of many lines goes in several blocks of statements: every line arrives once, with its values as
+// written, a code with a quote in it included; and a number taken fails the whole ticket as a taken number.
+void TstGravadorConsumo::vendaLonga() {
+    AmbienteTeste amb;
+    QVERIFY(amb.pronto());
+    ConsumoTelvo c = consumoBase();
+    c.itens.clear();
+    for (int i = 1; i <= 250; ++i)
+        c.itens.append(
+            {QString::number(1000 + i), Moeda::converte(QString::number(i) + QStringLiteral(",5")),
+             i % 7 ? std::optional<Moeda>(Moeda::converte(QStringLiteral("1,25"))) : std::nullopt});
+    c.itens.append({QStringLiteral("12'3"), Moeda::converte(QStringLiteral("1")), std::nullopt});
+    const QString a = gravarELer(1, 1, c);
+    QVERIFY2(!a.startsWith(QStringLiteral("falhou")) && a != QLatin1String("não lido"), qPrintable(a));
+    const auto valor = [](const QString& sql) {
+        const auto l = AmbienteTeste::linhas(DMServer->ConTelvo, sql);
+        return l.isEmpty() ? QString() : l.first().value(0).toString();
+    };
+    QCOMPARE(valor(QStringLiteral("select count(*) from consumo_item where cso_numero = 1")),
+             QStringLiteral("251"));
+    QCOMPARE(valor(QStringLiteral("select count(distinct procod) from consumo_item where cso_numero = 1")),
+             QStringLiteral("251"));
+    // 1.5 + 2.5 + … + 250.5, and the quoted code's 1.
+    QCOMPARE(
+        valor(QStringLiteral("select sum(csi_qtd_venda) from consumo_item where cso_numero = 1")).toDouble(),
+        31501.0);
+    QCOMPARE(
+        valor(QStringLiteral("select count(*) from consumo_item where cso_numero = 1 and csi_preco_venda "
+                             "is null")),
+        QStringLiteral("36"));
+    QCOMPARE(valor(QStringLiteral("select count(*) from consumo_item where procod = '000000000012''3'")),
+             QStringLiteral("1"));
+
+    TransacaoDireta t(DMServer->ConTelvo, 1);
+    QVERIFY(!GravadorConsumo::gravar(t, 1, 2, c));
+    QCOMPARE(t.falha(), TransacaoDireta::Falha::ChaveDuplicada);
 }
 
 void TstGravadorConsumo::calcularFicha_data() {
