@@ -249,16 +249,21 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
     };
     if (!transacao.aberta()) return falha(Gravacao::Falhou);
 
+    if (!novo) {
+        // Taken only to learn whether an earlier attempt's commit, still pending, holds it: this insert then
+        // waits for it and fails. Once the key is this transaction's, that attempt can never commit, and the
+        // sale is numbered in the queue like any other. Never committed, so the ficha does not matter.
+        r.numero = numeroFixo;
+        ConsumoTelvo ticket = consumo;
+        ticket.itens.clear();
+        if (!GravadorConsumo::gravar(transacao, r.numero, 0, ticket)) return falha(Gravacao::Falhou);
+        return Gravacao::NumeroLivre;
+    }
     // The highest number first: each read sees the latest commits, so the fichas then seen include those of
     // every ticket up to it.
     int maior = 0;
-    if (novo) {
-        if (!NumeracaoConsumo::lerMaiorNumero(transacao, chaveServidor(), &maior))
-            return falha(Gravacao::Falhou);
-        r.numero = maior + 1;
-    } else {
-        r.numero = numeroFixo;
-    }
+    if (!NumeracaoConsumo::lerMaiorNumero(transacao, chaveServidor(), &maior)) return falha(Gravacao::Falhou);
+    r.numero = maior + 1;
     QStringList ficcods;
     if (!NumeracaoConsumo::lerFichasAbertas(transacao, &ficcods)) {
         const Gravacao g = falha(Gravacao::SemFichas);
@@ -268,21 +273,16 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
     // While other terminals are writing, the first number none of them holds, found by a read that writes
     // nothing: a failed insert must end its transaction, since what it leaves until then makes a wait on
     // that number wait on this transaction instead.
-    if (novo && (r.tentativas > 0 || g_filaVista.load()) &&
+    if ((r.tentativas > 0 || g_filaVista.load()) &&
         !NumeracaoConsumo::sondarLivre(*m_lig.servidor, r.numero, &r.numero))
         return falha(Gravacao::Falhou);
-    const bool naFila = novo && r.numero - 1 > maior;
+    const bool naFila = r.numero - 1 > maior;
     if (naFila) r.ficha = NumeracaoConsumo::preverFicha(ficcods, r.numero - 1 - maior);
     const int fichaPrevista = r.ficha;
     if (!GravadorConsumo::gravar(transacao, r.numero, r.ficha, consumo)) {
         const Gravacao g = falha(Gravacao::Falhou);
-        return novo && (g == Gravacao::NumeroTomado || g == Gravacao::NumeroOcupado)
-                   ? Gravacao::NumeroDisputado
-                   : g;
+        return g == Gravacao::NumeroTomado || g == Gravacao::NumeroOcupado ? Gravacao::NumeroDisputado : g;
     }
-    // The key is this transaction's now: a commit of an earlier attempt under it can no longer come, and the
-    // sale is numbered in the queue like any other, behind the tickets below.
-    if (!novo) return Gravacao::NumeroLivre;
     g_filaVista = naFila;
     ponto(Ponto::DepoisDaReserva, r);
     GravadorConsumo::Linhas linhas;

@@ -18,6 +18,18 @@ QString ficcodDe(int ficha) {
     return zeroEsquerda(QString::number(ficha), 10);
 }
 
+QString sqlItem(int numero, const QString& procod, const QString& funcod, Moeda quantidade,
+                const std::optional<Moeda>& preco, const QString& ficcod, const QTime& hora) {
+    return QStringLiteral(
+               "insert into consumo_item (cso_numero, Procod, funcod, csi_qtd_venda, CSI_PRECO_VENDA, "
+               "csi_tipo_preco, csi_status,csi_ficha_origem, csihorlanc, CSO_ORIGEM) values (") +
+           Sql::inteiro(numero) + QStringLiteral(", ") + Sql::texto(procod) + QStringLiteral(", ") +
+           Sql::texto(funcod) + QStringLiteral(", ") + Sql::decimalCurto(quantidade) + QStringLiteral(", ") +
+           (preco ? Sql::decimalCurto(*preco) : QStringLiteral("null")) + QStringLiteral(", '1','1', ") +
+           Sql::texto(ficcod) + QStringLiteral(", ") + Sql::horaCurta(hora) + QStringLiteral(", ") +
+           Sql::inteiro(numero) + QStringLiteral(")");
+}
+
 } // namespace
 
 QString GravadorConsumo::sqlConsumo(int numero, const QString& ficcod, const QString& funcod,
@@ -29,19 +41,6 @@ QString GravadorConsumo::sqlConsumo(int numero, const QString& ficcod, const QSt
            Sql::texto(funcod) + QStringLiteral(", ") + Sql::data(data) + QStringLiteral(", ") +
            Sql::horaCurta(hora) + QStringLiteral(", ") +
            (valor ? Sql::decimalCurto(*valor) : QStringLiteral("null")) + QStringLiteral(", 'A') ");
-}
-
-QString GravadorConsumo::sqlItem(int numero, const QString& procod, const QString& funcod, Moeda quantidade,
-                                 const std::optional<Moeda>& preco, const QString& ficcod,
-                                 const QTime& hora) {
-    return QStringLiteral(
-               "insert into consumo_item (cso_numero, Procod, funcod, csi_qtd_venda, CSI_PRECO_VENDA, "
-               "csi_tipo_preco, csi_status,csi_ficha_origem, csihorlanc, CSO_ORIGEM) values (") +
-           Sql::inteiro(numero) + QStringLiteral(", ") + Sql::texto(procod) + QStringLiteral(", ") +
-           Sql::texto(funcod) + QStringLiteral(", ") + Sql::decimalCurto(quantidade) + QStringLiteral(", ") +
-           (preco ? Sql::decimalCurto(*preco) : QStringLiteral("null")) + QStringLiteral(", '1','1', ") +
-           Sql::texto(ficcod) + QStringLiteral(", ") + Sql::horaCurta(hora) + QStringLiteral(", ") +
-           Sql::inteiro(numero) + QStringLiteral(")");
 }
 
 bool GravadorConsumo::lerStatus(TransacaoDireta& transacao, Status* status) {

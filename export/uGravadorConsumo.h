@@ -31,8 +31,6 @@ namespace GravadorConsumo {
 // The statements as Telvo receives them.
 QString sqlConsumo(int numero, const QString& ficcod, const QString& funcod, const QDate& data,
                    const QTime& hora, const std::optional<Moeda>& valor);
-QString sqlItem(int numero, const QString& procod, const QString& funcod, Moeda quantidade,
-                const std::optional<Moeda>& preco, const QString& ficcod, const QTime& hora);
 // How a Telvo database's cso_status compares, which decides how the closing is written.
 enum class Status {
     UmCaractereEmBytes, // one character, compared byte by byte: nothing lies between 'F' and 'G'

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -90,11 +91,15 @@ QStringList linhas(TransacaoDireta& t, const QString& sql) {
 
 // Every ticket's number and status after `sql`, and whether `sql` wrote it (a value written again over
 // itself counts: it locks the row against the other terminals); run in a transaction that is then undone.
-QStringList depoisDe(const QString& sql) {
+QStringList depoisDe(const std::function<bool(TransacaoDireta&)>& escrever) {
     TransacaoDireta t(DMServer->ConTelvo, 1);
-    if (!t.executar(sql)) return {QStringLiteral("falhou: ") + t.erro()};
+    if (!escrever(t)) return {QStringLiteral("falhou: ") + t.erro()};
     return linhas(t, QStringLiteral("select cso_numero, coalesce(cso_status, 'nulo'), iif(rdb$record_version "
                                     "= current_transaction, 'escrito', '') from consumo order by 1"));
+}
+
+QStringList depoisDe(const QString& sql) {
+    return depoisDe([&sql](TransacaoDireta& t) { return t.executar(sql); });
 }
 
 // The highest number as the export reads it, next to the plain read in the same transaction, after `antes`
@@ -245,14 +250,8 @@ void TstNumeracaoConsumo::mesmoEfeitoQueAntes() {
     QCOMPARE(depoisDe(GravadorConsumo::sqlFecharConsumos(lido)), antes);
     // The export's own path, which reads the column once for this server.
     const QString chave = QStringLiteral("tst_nucleo_numeracao_consumo fechar %1 %2").arg(tipo).arg(indices);
-    {
-        TransacaoDireta t(DMServer->ConTelvo, 1);
-        QVERIFY(GravadorConsumo::fecharConsumos(t, chave));
-        QCOMPARE(linhas(t, QStringLiteral("select cso_numero, coalesce(cso_status, 'nulo'), "
-                                          "iif(rdb$record_version = current_transaction, 'escrito', '') "
-                                          "from consumo order by 1")),
-                 antes);
-    }
+    QCOMPARE(depoisDe([&chave](TransacaoDireta& t) { return GravadorConsumo::fecharConsumos(t, chave); }),
+             antes);
 
     {
         TransacaoDireta t(DMServer->ConTelvo, 1);
