@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -45,6 +46,18 @@ struct Saida {
         }
     }
 
+    // After a prepare into this area: the columns it had no room for are described, then all are asked for as
+    // text. False when the server refused the description.
+    bool completar(ISC_STATUS* status, isc_stmt_handle* st) {
+        if (sqlda()->sqld > sqlda()->sqln) {
+            reservar(sqlda()->sqld);
+            isc_dsql_describe(status, st, SQLDA_VERSION1, sqlda());
+            if (Firebird::falhou(status)) return false;
+        }
+        prepararTexto();
+        return true;
+    }
+
     QStringList linha() {
         QStringList r;
         for (std::size_t i = 0; i < valores.size(); ++i) {
@@ -71,6 +84,7 @@ struct TransacaoDireta::Estado {
         QString sql;
         std::vector<char> da; // input XSQLDA
         std::vector<short> nulos;
+        std::shared_ptr<Saida> saida; // a select's row
     };
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
@@ -198,13 +212,7 @@ bool TransacaoDireta::ler(const QString& sql, QVector<QStringList>* linhas, bool
     Saida saida;
     saida.reservar(4);
     isc_dsql_prepare(status, &m_estado->tr, &st, 0, texto.constData(), SQL_DIALECT_V6, saida.sqlda());
-    if (Firebird::falhou(status)) return registrarFalha(status, sql);
-    if (saida.sqlda()->sqld > saida.sqlda()->sqln) {
-        saida.reservar(saida.sqlda()->sqld);
-        isc_dsql_describe(status, &st, SQLDA_VERSION1, saida.sqlda());
-        if (Firebird::falhou(status)) return registrarFalha(status, sql);
-    }
-    saida.prepararTexto();
+    if (Firebird::falhou(status) || !saida.completar(status, &st)) return registrarFalha(status, sql);
     if (uma) {
         // The row comes back with the execute itself; none is the "no record" answer.
         isc_dsql_execute2(status, &m_estado->tr, &st, SQLDA_VERSION1, nullptr, saida.sqlda());
@@ -227,19 +235,30 @@ bool TransacaoDireta::ler(const QString& sql, QVector<QStringList>* linhas, bool
     return true;
 }
 
-int TransacaoDireta::preparar(const QString& sql) {
+int TransacaoDireta::prepararComando(const QString& sql, bool comLinha) {
     if (!aberta()) return -1;
     const QByteArray texto = sql.toUtf8();
     ISC_STATUS_ARRAY status{};
     Conexao::Vigia vigia(m_conexao, m_limiteMs);
     Estado::Preparado p;
     p.sql = sql;
+    if (comLinha) p.saida = std::make_shared<Saida>();
     isc_dsql_allocate_statement(status, &m_estado->db, &p.st);
     if (Firebird::falhou(status)) return registrarFalha(status, sql), -1;
     m_estado->preparados.push_back(p);
     Estado::Preparado& novo = m_estado->preparados.back();
-    isc_dsql_prepare(status, &m_estado->tr, &novo.st, 0, texto.constData(), SQL_DIALECT_V6, nullptr);
+    if (novo.saida) novo.saida->reservar(4);
+    isc_dsql_prepare(status, &m_estado->tr, &novo.st, 0, texto.constData(), SQL_DIALECT_V6,
+                     novo.saida ? novo.saida->sqlda() : nullptr);
     if (Firebird::falhou(status)) return registrarFalha(status, sql), -1;
+    if (novo.saida && !novo.saida->completar(status, &novo.st)) return registrarFalha(status, sql), -1;
+    return int(m_estado->preparados.size()) - 1;
+}
+
+int TransacaoDireta::preparar(const QString& sql) {
+    const int comando = prepararComando(sql, false);
+    if (comando < 0) return -1;
+    Estado::Preparado& novo = m_estado->preparados[std::size_t(comando)];
     // Every parameter goes over as text, so their count is all the input area needs: no description is asked
     // of the server.
     int n = 0;
@@ -278,6 +297,24 @@ bool TransacaoDireta::executarPreparado(int comando, const QStringList& valores)
     Conexao::Vigia vigia(m_conexao, m_limiteMs);
     isc_dsql_execute(status, &m_estado->tr, &p.st, SQLDA_VERSION1, da);
     if (Firebird::falhou(status)) return registrarFalha(status, p.sql);
+    return true;
+}
+
+int TransacaoDireta::prepararConsulta(const QString& sql) {
+    return prepararComando(sql, true);
+}
+
+bool TransacaoDireta::consultarPreparada(int comando, QStringList* linha) {
+    linha->clear();
+    if (!aberta() || comando < 0 || comando >= int(m_estado->preparados.size())) return false;
+    Estado::Preparado& p = m_estado->preparados[std::size_t(comando)];
+    if (!p.saida) return false;
+    ISC_STATUS_ARRAY status{};
+    Conexao::Vigia vigia(m_conexao, m_limiteMs);
+    isc_dsql_execute2(status, &m_estado->tr, &p.st, SQLDA_VERSION1, nullptr, p.saida->sqlda());
+    if (Firebird::contem(status, isc_stream_eof)) return true;
+    if (Firebird::falhou(status)) return registrarFalha(status, p.sql);
+    *linha = p.saida->linha();
     return true;
 }
 

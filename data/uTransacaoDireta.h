@@ -56,6 +56,10 @@ class TransacaoDireta {
     // (?) are given as text, which the server converts to the columns' types; a null QString is a null.
     int preparar(const QString& sql);
     bool executarPreparado(int comando, const QStringList& valores);
+    // A select of at most one row (no parameters) prepared now and run later, as consultarUma would: the
+    // compile is then off the path that runs it. -1 on failure.
+    int prepararConsulta(const QString& sql);
+    bool consultarPreparada(int comando, QStringList* linha);
     bool confirmar();
 
     Falha falha() const { return m_falha; }
@@ -66,6 +70,7 @@ class TransacaoDireta {
     struct Estado;
     bool registrarFalha(const void* status, const QString& sql);
     bool ler(const QString& sql, QVector<QStringList>* linhas, bool uma);
+    int prepararComando(const QString& sql, bool comLinha);
 
     Conexao& m_conexao;
     QString m_nomeLog;

@@ -22,6 +22,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -225,7 +226,7 @@ void ExportaConsumo::definirAntesDeMarcar(std::function<void(const Resultado&)> 
 // Everything before the commit may fail and leaves nothing in Telvo: the transaction rolls back when it ends.
 ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const ConsumoTelvo& consumo,
                                                       int numeroFixo, const QElapsedTimer& relogio,
-                                                      ConsumoGravado& intencao) {
+                                                      ConsumoGravado& intencao, bool& fechar) {
     int esperaSegundos = NumeracaoConsumo::esperaDaTentativa(relogio.elapsed());
     // A fresh number is claimed without waiting: one another terminal holds sends this export up the queue
     // at once rather than behind that terminal's whole commit. Read committed, so that once the tickets
@@ -260,15 +261,18 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
         return Gravacao::NumeroLivre;
     }
     // The highest number first: each read sees the latest commits, so the fichas then seen include those of
-    // every ticket up to it.
+    // every ticket up to it. The export's closing goes ahead of them, in the same exchange.
+    QString sqlFechar;
+    if (fechar && !GravadorConsumo::sqlFecharConsumos(transacao, chaveServidor(), &sqlFechar))
+        return falha(Gravacao::Falhou);
     int maior = 0;
-    if (!NumeracaoConsumo::lerMaiorNumero(transacao, chaveServidor(), &maior)) return falha(Gravacao::Falhou);
-    r.numero = maior + 1;
     QStringList ficcods;
-    if (!NumeracaoConsumo::lerFichasAbertas(transacao, &ficcods)) {
+    if (!NumeracaoConsumo::abrir(transacao, chaveServidor(), sqlFechar, &maior, &ficcods)) {
         const Gravacao g = falha(Gravacao::SemFichas);
         return g == Gravacao::NumeroTomado ? Gravacao::SemFichas : g;
     }
+    fechar = false;
+    r.numero = maior + 1;
     r.ficha = NumeracaoConsumo::calcularFicha(ficcods);
     // While other terminals are writing, the first number none of them holds, found by a read that writes
     // nothing: a failed insert must end its transaction, since what it leaves until then makes a wait on
@@ -308,16 +312,20 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
         if (registrada) d.remover(intencao.banco, intencao.idVenda);
         return g;
     };
+    // Ended after this ticket's commit: only that commit is on the path the terminal above waits on.
+    std::unique_ptr<TransacaoDireta> espera;
     if (naFila) {
-        // Written while the tickets below are: when the ficha was foreseen, the end of the wait leads
-        // straight to the commit.
+        // Compiled and written while the tickets below are: when the ficha was foreseen, the end of the wait
+        // leads straight to one exchange and the commit.
+        const int fichaDaFila = NumeracaoConsumo::prepararRefazerFicha(transacao, r.numero);
+        if (fichaDaFila < 0) return falha(Gravacao::Falhou);
         if (!registrar()) return desistir(Gravacao::DiarioFalhou);
         ponto(Ponto::NaFila, r);
         // Tickets commit in number order, or a number below this one could still be given up and leave a gap.
         // The claim is kept while the limit allows: dropping it would send every ticket above it back too.
         for (;;) {
             const NumeracaoConsumo::Anterior a =
-                NumeracaoConsumo::esperarAnterior(*m_lig.servidor, r.numero - 1, esperaSegundos);
+                NumeracaoConsumo::esperarAnterior(*m_lig.servidor, r.numero - 1, esperaSegundos, &espera);
             if (a == NumeracaoConsumo::Anterior::Confirmado) break;
             if (a == NumeracaoConsumo::Anterior::Ausente) return desistir(Gravacao::NumeroDisputado);
             if (a == NumeracaoConsumo::Anterior::Falha) return desistir(Gravacao::ConexaoPerdida);
@@ -326,7 +334,7 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
             esperaSegundos = NumeracaoConsumo::esperaDaTentativa(relogio.elapsed());
         }
         // The open tickets below are committed now: the ficha is chosen past theirs.
-        if (!NumeracaoConsumo::refazerFicha(transacao, r.numero, &r.ficha))
+        if (!NumeracaoConsumo::refazerFichaPreparada(transacao, fichaDaFila, &r.ficha))
             return desistir(falha(Gravacao::Falhou));
         if (r.ficha == 0) {
             if (!NumeracaoConsumo::lerFicha(transacao, &r.ficha, r.numero))
@@ -611,11 +619,18 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
         // Everything done on Telvo from here on, lock waits included, ends within the limit.
         QElapsedTimer relogio;
         relogio.start();
+        const std::optional<QDateTime> ilegivel = gravado ? std::nullopt : d.ilegivelDesde();
+        const bool porConteudo = ilegivel && QDateTime(venda.data, venda.hora) <= *ilegivel;
+        // A fresh sale's closing goes to Telvo with its ticket's first read; any other way runs it alone,
+        // first.
+        bool fechar = !gravado && !porConteudo && !venda.itens.isEmpty();
+        const QString textoSemResposta = QStringLiteral(
+            "O servidor Telvo não respondeu: a venda não foi exportada.\nTente de novo em instantes.");
         TransacaoDireta::Falha falhaAoFechar = TransacaoDireta::Falha::Nenhuma;
-        {
-            TransacaoDireta fechar(*m_lig.servidor, 1);
-            if (GravadorConsumo::fecharConsumos(fechar, chaveServidor())) fechar.confirmar();
-            falhaAoFechar = fechar.falha();
+        if (!fechar) {
+            TransacaoDireta fechamento(*m_lig.servidor, 1);
+            if (GravadorConsumo::fecharConsumos(fechamento, chaveServidor())) fechamento.confirmar();
+            falhaAoFechar = fechamento.falha();
         }
         if (falhaAoFechar == TransacaoDireta::Falha::Conexao) {
             // Seen at once, the session died with a restarted server: a new one serves. Seen only after the
@@ -623,10 +638,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
             const bool rapido = relogio.elapsed() < 1000;
             if (!rapido || !m_lig.servidor->reconectarSePerdida()) {
                 m_lig.servidor->desconectar();
-                return recusar(
-                    gravado ? textoEmDuvida(*gravado)
-                            : QStringLiteral("O servidor Telvo não respondeu: a venda não foi exportada.\n"
-                                             "Tente de novo em instantes."));
+                return recusar(gravado ? textoEmDuvida(*gravado) : textoSemResposta);
             }
         }
         if (cancelada()) return desistir();
@@ -675,8 +687,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
         };
         if (gravado) {
             if (const std::optional<Resultado> parou = conferir()) return *parou;
-        } else if (const std::optional<QDateTime> desde = d.ilegivelDesde();
-                   desde && QDateTime(venda.data, venda.hora) <= *desde) {
+        } else if (porConteudo) {
             // The journal of that time is lost: what Telvo holds is the only memory of this sale.
             std::optional<ConferenciaConsumo::Achado> achado;
             if (!ConferenciaConsumo::buscarPorConteudo(*m_lig.servidor, consumo, venda.data, &achado))
@@ -701,7 +712,7 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
 
         bool reconectou = false;
         while (!confirmado) {
-            const Gravacao g = gravarTicket(r, consumo, numeroFixo, relogio, entradaDiario);
+            const Gravacao g = gravarTicket(r, consumo, numeroFixo, relogio, entradaDiario, fechar);
             if (g == Gravacao::Gravado) {
                 Log::exportacaoGravada(idVenda, r.numero, r.ficha);
                 confirmado = true;
@@ -739,6 +750,8 @@ ExportaConsumo::Resultado ExportaConsumo::exportarLida(int idVenda, const Entrad
                 m_lig.servidor->desconectar();
                 r.ficha = r.numero = 0;
                 if (gravado) return recusar(textoEmDuvida(*gravado));
+                // Lost at the first exchange, as the closing alone was: the server stopped answering.
+                if (fechar) return recusar(textoSemResposta);
                 return recusar(QStringLiteral("Erro ao gravar consumo"));
             case Gravacao::NumeroLivre:
                 // An earlier attempt's number, found free: that attempt never committed.

@@ -165,8 +165,9 @@ class ExportaConsumo {
     // Ficha, number, ticket and items in one transaction on Telvo, its intent on disk, then the commit.
     // numeroFixo: the number of an earlier attempt whose outcome is unknown, taken only to learn it (0: the
     // next free one). relogio: started with the export, for its limit.
+    // fechar: the closing is still to run; false once it has.
     Gravacao gravarTicket(Resultado& r, const ConsumoTelvo& consumo, int numeroFixo,
-                          const QElapsedTimer& relogio, ConsumoGravado& intencao);
+                          const QElapsedTimer& relogio, ConsumoGravado& intencao, bool& fechar);
     bool marcarExportada(int idVenda);
     QString chaveBanco() const;
     QString chaveServidor() const;

@@ -83,7 +83,7 @@ QHash<QString, GravadorConsumo::Status> g_status;
 
 } // namespace
 
-bool GravadorConsumo::fecharConsumos(TransacaoDireta& transacao, const QString& servidor) {
+bool GravadorConsumo::sqlFecharConsumos(TransacaoDireta& transacao, const QString& servidor, QString* sql) {
     std::optional<Status> status;
     {
         QMutexLocker trava(&g_travaStatus);
@@ -96,7 +96,13 @@ bool GravadorConsumo::fecharConsumos(TransacaoDireta& transacao, const QString& 
         QMutexLocker trava(&g_travaStatus);
         g_status.insert(servidor, lido);
     }
-    return transacao.executar(sqlFecharConsumos(*status));
+    *sql = sqlFecharConsumos(*status);
+    return true;
+}
+
+bool GravadorConsumo::fecharConsumos(TransacaoDireta& transacao, const QString& servidor) {
+    QString sql;
+    return sqlFecharConsumos(transacao, servidor, &sql) && transacao.executar(sql);
 }
 
 bool GravadorConsumo::gravar(TransacaoDireta& transacao, int numero, int ficha, const ConsumoTelvo& consumo) {

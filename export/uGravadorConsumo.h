@@ -41,6 +41,7 @@ bool lerStatus(TransacaoDireta& transacao, Status* status);
 // Closes every ticket that is neither open nor already closed.
 QString sqlFecharConsumos(Status status);
 // The same, written for the database under `transacao`, whose status column is read once per servidor.
+bool sqlFecharConsumos(TransacaoDireta& transacao, const QString& servidor, QString* sql);
 bool fecharConsumos(TransacaoDireta& transacao, const QString& servidor);
 
 // The ticket and its items under that number and ficha. False on failure (transacao.falha() says which: a

@@ -1,5 +1,6 @@
 #include "export/uNumeracaoConsumo.h"
 
+#include "data/uConexao.h"
 #include "data/uErro.h"
 #include "data/uSql.h"
 #include "data/uTransacaoDireta.h"
@@ -97,41 +98,107 @@ bool NumeracaoConsumo::lerMaiorNumero(TransacaoDireta& transacao, const QString&
     return true;
 }
 
-bool NumeracaoConsumo::refazerFicha(TransacaoDireta& transacao, int numero, int* ficha) {
-    // calcularFicha's rule; a ficcod it would read otherwise than the server does ends the block with no row.
-    const QString n = Sql::inteiro(numero);
+bool NumeracaoConsumo::abrir(TransacaoDireta& transacao, const QString& servidor, const QString& fechar,
+                             int* maior, QStringList* ficcods) {
+    QString bloco = QStringLiteral(
+        "execute block returns (maior type of column consumo.cso_numero, fichas varchar(8000) character set "
+        "utf8, todas smallint) as\n"
+        "declare f type of column consumo.ficcod;\n"
+        "begin\n");
+    if (!fechar.isEmpty())
+        bloco += QStringLiteral("  begin\n"
+                                "    in autonomous transaction do\n"
+                                "      ") +
+                 fechar +
+                 QStringLiteral(";\n"
+                                "    when any do begin end\n"
+                                "  end\n");
+    const int visto = maiorNumeroVisto(servidor);
+    if (visto > 0)
+        bloco += QStringLiteral("  select max(cso_numero) from consumo where cso_numero >= ") +
+                 Sql::inteiro(visto) + QStringLiteral(" into :maior;\n");
+    // A ficcod the list could not carry as lerFichasAbertas reads it (a null, the separator, too many) leaves
+    // the list to that select.
+    bloco += QStringLiteral(
+        "  if (maior is null) then select max(cso_numero) from consumo into :maior;\n"
+        "  fichas = '';\n"
+        "  todas = 1;\n"
+        "  begin\n"
+        "    for select ficcod from consumo where cso_status = 'A' order by ficcod into :f do\n"
+        "    begin\n"
+        "      if (f is null or position(',' in f) > 0 or char_length(fichas) + char_length(f) >= 8000) "
+        "then\n"
+        "      begin\n"
+        "        todas = 0;\n"
+        "        leave;\n"
+        "      end\n"
+        "      fichas = fichas || f || ',';\n"
+        "    end\n"
+        "    when any do todas = 0;\n"
+        "  end\n"
+        "  suspend;\n"
+        "end");
     QStringList linha;
-    if (!transacao.consultarUma(
-            QStringLiteral(
-                "execute block returns (ficha integer) as\n"
-                "declare f varchar(40);\n"
-                "declare k integer = 1;\n"
-                "declare v bigint;\n"
-                "begin\n"
-                "  for select trim(ficcod) from consumo where cso_status = 'A' and cso_numero <> ") +
-                n +
-                QStringLiteral(
-                    " order by ficcod into :f do\n"
-                    "  begin\n"
-                    "    if (f is null or char_length(f) > 18 or not (f similar to '[0-9]+')) then "
-                    "exit;\n"
-                    "    v = cast(f as bigint);\n"
-                    "    if (v > 2147483647) then exit;\n"
-                    "    if (v <> k) then leave;\n"
-                    "    k = k + 1;\n"
-                    "  end\n"
-                    "  ficha = k;\n"
-                    "  update consumo set ficcod = lpad(:ficha, 10, '0') where cso_numero = ") +
-                n +
-                QStringLiteral(" and ficcod <> lpad(:ficha, 10, '0');\n"
-                               "  update consumo_item set csi_ficha_origem = lpad(:ficha, 10, '0') where "
-                               "cso_numero = ") +
-                n +
-                QStringLiteral(" and csi_ficha_origem is distinct from lpad(:ficha, 10, '0');\n"
-                               "  suspend;\n"
-                               "end"),
-            &linha))
-        return false;
+    if (!transacao.consultarUma(bloco, &linha) || linha.size() < 3) return false;
+    *maior = linha.value(0).toInt();
+    guardarMaiorNumero(servidor, *maior);
+    if (linha.value(2) != QLatin1String("1")) return lerFichasAbertas(transacao, ficcods);
+    ficcods->clear();
+    const QStringList partes = linha.value(1).split(QLatin1Char(','));
+    // The last piece is what follows the last separator: nothing.
+    for (qsizetype i = 0; i + 1 < partes.size(); ++i) {
+        QString f = partes.at(i);
+        // As each value of a select is read: trailing blanks removed.
+        while (f.endsWith(QLatin1Char(' ')))
+            f.chop(1);
+        *ficcods << f;
+    }
+    return true;
+}
+
+namespace {
+
+// calcularFicha's rule; a ficcod it would read otherwise than the server does ends the block with no row.
+QString sqlRefazerFicha(int numero) {
+    const QString n = Sql::inteiro(numero);
+    return QStringLiteral(
+               "execute block returns (ficha integer) as\n"
+               "declare f varchar(40);\n"
+               "declare k integer = 1;\n"
+               "declare v bigint;\n"
+               "begin\n"
+               "  for select trim(ficcod) from consumo where cso_status = 'A' and cso_numero <> ") +
+           n +
+           QStringLiteral(" order by ficcod into :f do\n"
+                          "  begin\n"
+                          "    if (f is null or char_length(f) > 18 or not (f similar to '[0-9]+')) then "
+                          "exit;\n"
+                          "    v = cast(f as bigint);\n"
+                          "    if (v > 2147483647) then exit;\n"
+                          "    if (v <> k) then leave;\n"
+                          "    k = k + 1;\n"
+                          "  end\n"
+                          "  ficha = k;\n"
+                          "  update consumo set ficcod = lpad(:ficha, 10, '0') where cso_numero = ") +
+           n +
+           QStringLiteral(" and ficcod <> lpad(:ficha, 10, '0');\n"
+                          "  update consumo_item set csi_ficha_origem = lpad(:ficha, 10, '0') where "
+                          "cso_numero = ") +
+           n +
+           QStringLiteral(" and csi_ficha_origem is distinct from lpad(:ficha, 10, '0');\n"
+                          "  suspend;\n"
+                          "end");
+}
+
+} // namespace
+
+int NumeracaoConsumo::prepararRefazerFicha(TransacaoDireta& transacao, int numero) {
+    return transacao.prepararConsulta(sqlRefazerFicha(numero));
+}
+
+bool NumeracaoConsumo::refazerFichaPreparada(TransacaoDireta& transacao, int comando, int* ficha) {
+    QStringList linha;
+    if (!transacao.consultarPreparada(comando, &linha)) return false;
     *ficha = linha.isEmpty() ? 0 : linha.first().toInt();
     return true;
 }
@@ -177,15 +244,18 @@ bool NumeracaoConsumo::sondarLivre(Conexao& servidor, int desde, int* livre) {
 }
 
 NumeracaoConsumo::Anterior NumeracaoConsumo::esperarAnterior(Conexao& servidor, int numero,
-                                                             int esperaSegundos) {
+                                                             int esperaSegundos,
+                                                             std::unique_ptr<TransacaoDireta>* manter) {
     // In this mode a read of a row still being written waits for its writer to end.
-    TransacaoDireta espera(servidor, esperaSegundos, QStringLiteral("servidor"),
-                           {TransacaoDireta::Isolamento::UltimaVersao, true, true});
+    auto espera = std::make_unique<TransacaoDireta>(
+        servidor, esperaSegundos, QStringLiteral("servidor"),
+        TransacaoDireta::Modo{TransacaoDireta::Isolamento::UltimaVersao, true, true});
     QStringList linha;
-    if (!espera.consultarUma(QStringLiteral("select cso_numero from consumo where cso_numero = ") +
-                                 Sql::inteiro(numero),
-                             &linha))
-        return espera.falha() == TransacaoDireta::Falha::Trava ? Anterior::Ocupado : Anterior::Falha;
+    const bool leu = espera->consultarUma(
+        QStringLiteral("select cso_numero from consumo where cso_numero = ") + Sql::inteiro(numero), &linha);
+    const TransacaoDireta::Falha falha = espera->falha();
+    if (manter) *manter = std::move(espera);
+    if (!leu) return falha == TransacaoDireta::Falha::Trava ? Anterior::Ocupado : Anterior::Falha;
     return linha.isEmpty() ? Anterior::Ausente : Anterior::Confirmado;
 }
 

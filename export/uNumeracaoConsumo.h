@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class Conexao;
 class TransacaoDireta;
@@ -29,17 +30,25 @@ int preverFicha(const QStringList& ficcodsAbertos, int abaixo);
 // servidor names the Telvo database, so that the next read starts from the highest number seen there.
 bool lerMaiorNumero(TransacaoDireta& transacao, const QString& servidor, int* maior);
 
+// What starts a fresh ticket, in one exchange: the closing `fechar` when it is not empty (committed on its
+// own and its outcome ignored, as when it ran alone), then lerMaiorNumero's and lerFichasAbertas's answers.
+bool abrir(TransacaoDireta& transacao, const QString& servidor, const QString& fechar, int* maior,
+           QStringList* ficcods);
+
 // Chooses again, on the server, the ficha of ticket `numero` that this transaction wrote, past the open
 // tickets it now sees, and moves the ticket and its items there when they were elsewhere: one exchange once
 // the tickets below are committed. *ficha is 0 when some open ficcod is not plain digits (nothing changed):
-// lerFicha's rule, on the client, decides those.
-bool refazerFicha(TransacaoDireta& transacao, int numero, int* ficha);
+// lerFicha's rule, on the client, decides those. Prepared first (-1 on failure), so that the block is
+// compiled while the tickets below are still being written, and run once they are committed.
+int prepararRefazerFicha(TransacaoDireta& transacao, int numero);
+bool refazerFichaPreparada(TransacaoDireta& transacao, int comando, int* ficha);
 
 // Terminals exporting at once take consecutive numbers, each while the ones below are still being written,
 // and commit in number order: each waits only for the number just below its own.
 
 // The first number from `desde` up that no ticket holds, committed or still being written by another
-// transaction; false when it could not be read. Read in a transaction of its own that writes nothing.
+// transaction; false when it could not be read. Read in a transaction that writes nothing, kept on the
+// session.
 bool sondarLivre(Conexao& servidor, int desde, int* livre);
 
 enum class Anterior {
@@ -48,8 +57,11 @@ enum class Anterior {
     Ocupado,    // still held when the wait ended
     Falha,
 };
-// Waits, at most esperaSegundos, for the transaction that holds ticket `numero` to end.
-Anterior esperarAnterior(Conexao& servidor, int numero, int esperaSegundos);
+// Waits, at most esperaSegundos, for the transaction that holds ticket `numero` to end. With `manter`, the
+// wait's transaction (read-only, holding no row) is handed over to be ended later, off the path to the commit
+// that the next terminal waits for.
+Anterior esperarAnterior(Conexao& servidor, int numero, int esperaSegundos,
+                         std::unique_ptr<TransacaoDireta>* manter = nullptr);
 
 // How many times a ticket number taken by another terminal is read again before giving up.
 constexpr int maximoTentativas = 30;

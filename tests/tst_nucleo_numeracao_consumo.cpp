@@ -13,6 +13,7 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The statements that run on every export against Telvo's whole history, as written for an index: they must
@@ -33,6 +34,8 @@ class TstNumeracaoConsumo : public QObject {
     void esperaPeloAnterior();
     void fichaNoServidorComoNoCliente_data();
     void fichaNoServidorComoNoCliente();
+    void aberturaComoAsLeiturasSimples_data();
+    void aberturaComoAsLeiturasSimples();
 };
 
 namespace {
@@ -482,8 +485,11 @@ void TstNumeracaoConsumo::fichaNoServidorComoNoCliente() {
     GravadorConsumo::Linhas linhas;
     QCOMPARE(GravadorConsumo::lerLinhas(t, 99, &linhas), GravadorConsumo::Leitura::Achado);
 
+    // Prepared before the wait, as the export does, and run after it.
+    const int comando = NumeracaoConsumo::prepararRefazerFicha(t, 99);
+    QVERIFY2(comando >= 0, qPrintable(t.erro()));
     int ficha = -1;
-    QVERIFY(NumeracaoConsumo::refazerFicha(t, 99, &ficha));
+    QVERIFY(NumeracaoConsumo::refazerFichaPreparada(t, comando, &ficha));
     if (!noServidor) {
         QCOMPARE(ficha, 0);
         return;
@@ -501,6 +507,93 @@ void TstNumeracaoConsumo::fichaNoServidorComoNoCliente() {
     QString nova;
     QCOMPARE(GravadorConsumo::lerConteudo(t, 99, &nova), GravadorConsumo::Leitura::Achado);
     QCOMPARE(GravadorConsumo::resumir(linhas), nova);
+}
+
+void TstNumeracaoConsumo::aberturaComoAsLeiturasSimples_data() {
+    QTest::addColumn<QStringList>("abertos"); // the open tickets' ficcods, numbered from 1
+    QTest::addColumn<int>("muitos");          // and as many more open tickets after them
+    QTest::newRow("nenhum aberto") << QStringList{} << 0;
+    QTest::newRow("com um vão") << QStringList{"0000000001", "0000000002", "0000000004"} << 0;
+    QTest::newRow("sem zeros e com espaços") << QStringList{"1", " 2", "3 ", "  "} << 0;
+    QTest::newRow("repetida e com letras") << QStringList{"0000000001", "0000000001", "x7"} << 0;
+    // What the list cannot carry is left to the plain read, with the same answer.
+    QTest::newRow("com o separador") << QStringList{"0000000001", "2,3", "0000000004"} << 0;
+    QTest::newRow("mais do que cabe") << QStringList{"0000000002"} << 800;
+}
+
+// The closing, the highest number and the open fichas in one exchange: the same number and the same fichas as
+// the two plain reads in the same transaction, and the closing committed on its own (kept when the ticket's
+// transaction is undone), its failure on a row another transaction holds ignored, as it always was.
+void TstNumeracaoConsumo::aberturaComoAsLeiturasSimples() {
+    QFETCH(QStringList, abertos);
+    QFETCH(int, muitos);
+    AmbienteTeste amb;
+    QVERIFY(DMServer->ConTelvo.tentarConectar());
+    Conexao& s = DMServer->ConTelvo;
+    int numero = 0;
+    for (const QString& f : abertos)
+        AmbienteTeste::executar(s,
+                                QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) "
+                                               "values (%1, %2, '000007', 'A')")
+                                    .arg(Sql::inteiro(++numero), Sql::texto(f)));
+    if (muitos > 0)
+        AmbienteTeste::executar(
+            s, QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                              "insert into consumo (cso_numero, ficcod, funcod, cso_status) values (%2 + :i, "
+                              "lpad(:i + 10, 10, '0'), '000007', 'A'); i = i + 1; end end")
+                   .arg(muitos)
+                   .arg(numero + 1));
+    numero += muitos;
+    // Two paid tabs for the closing, one of them held by the register's open transaction.
+    for (int i = 1; i <= 2; ++i)
+        AmbienteTeste::executar(s,
+                                QStringLiteral("insert into consumo (cso_numero, ficcod, funcod, cso_status) "
+                                               "values (%1, '000000009%2', '000007', 'P')")
+                                    .arg(numero + i)
+                                    .arg(i));
+    const int maiorEsperado = numero + 2;
+    Conexao caixa(QStringLiteral("tst_numeracao_caixa"));
+    caixa.definir(s.servidor(), s.banco());
+    QVERIFY(caixa.tentarConectar());
+    std::optional<TransacaoDireta> registro;
+    registro.emplace(caixa, 1);
+    QVERIFY(registro->executar(QStringLiteral("update consumo set funcod = '000008' where cso_numero = ") +
+                               Sql::inteiro(numero + 2)));
+    const auto pagos = [&s, numero] {
+        QStringList r;
+        for (const auto& l : AmbienteTeste::linhas(
+                 s, QStringLiteral("select cso_status from consumo where cso_numero > %1 order by cso_numero")
+                        .arg(numero)))
+            r << l.value(0).toString().trimmed();
+        return r;
+    };
+
+    const QString servidor =
+        QStringLiteral("tst_nucleo_numeracao_consumo abrir %1").arg(QTest::currentDataTag());
+    for (int vez = 0; vez < 3; ++vez) {
+        // Then from the highest number seen; the third time with the register's row free again.
+        if (vez == 2) registro.reset();
+        TransacaoDireta t(s, 1, QStringLiteral("servidor"),
+                          {TransacaoDireta::Isolamento::Confirmado, false, false});
+        QString fechar;
+        QVERIFY(GravadorConsumo::sqlFecharConsumos(t, servidor, &fechar));
+        int maior = -1;
+        QStringList ficcods;
+        QVERIFY2(NumeracaoConsumo::abrir(t, servidor, vez == 1 ? QString() : fechar, &maior, &ficcods),
+                 qPrintable(t.erro()));
+        int simples = -1;
+        QVERIFY(NumeracaoConsumo::lerMaiorNumero(t, servidor, &simples));
+        QStringList ficcodsSimples;
+        QVERIFY(NumeracaoConsumo::lerFichasAbertas(t, &ficcodsSimples));
+        QCOMPARE(maior, maiorEsperado);
+        QCOMPARE(simples, maiorEsperado);
+        QCOMPARE(ficcods.size(), abertos.size() + muitos);
+        QCOMPARE(ficcods, ficcodsSimples);
+        // A row held fails the whole closing, as when it waited for it, and nothing else; with none held it
+        // is committed though the ticket's transaction is undone.
+        if (vez == 0) QCOMPARE(pagos(), (QStringList{QStringLiteral("P"), QStringLiteral("P")}));
+    }
+    QCOMPARE(pagos(), (QStringList{QStringLiteral("F"), QStringLiteral("F")}));
 }
 
 QTEST_GUILESS_MAIN(TstNumeracaoConsumo)
