@@ -273,6 +273,7 @@ ExportaConsumo::Gravacao ExportaConsumo::gravarTicket(Resultado& r, const Consum
     }
     fechar = false;
     r.numero = maior + 1;
+    ponto(Ponto::DepoisDaAbertura, r);
     r.ficha = NumeracaoConsumo::calcularFicha(ficcods);
     // While other terminals are writing, the first number none of them holds, found by a read that writes
     // nothing: a failed insert must end its transaction, since what it leaves until then makes a wait on

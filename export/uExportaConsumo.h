@@ -123,6 +123,7 @@ class ExportaConsumo {
 
     // Named points of an export where tests inject faults (a kill, a lost reply, a database taken away).
     enum class Ponto {
+        DepoisDaAbertura, // the closing committed, the highest number and the open fichas read; no ticket yet
         DepoisDaReserva,  // the ticket and its lines are written in Telvo's open transaction; nothing else is
         AntesDaIntencao,  // the ticket is written in Telvo's open transaction; its intent is not on disk yet
         NaFila,           // the intent is on disk while the ticket below is still being written

@@ -1,6 +1,5 @@
 #include "export/uNumeracaoConsumo.h"
 
-#include "data/uConexao.h"
 #include "data/uErro.h"
 #include "data/uSql.h"
 #include "data/uTransacaoDireta.h"
@@ -73,31 +72,10 @@ int NumeracaoConsumo::preverFicha(const QStringList& ficcodsAbertos, int abaixo)
         if (!tomadas.contains(f) && livres++ == abaixo) return f;
 }
 
-// Same value as the last row of "select * from consumo order by cso_numero", read through the key's index
-// from the highest number last seen on this server, so that a long history is not read on every export: while
-// that ticket is there no lower number can be the highest; when none is found at or above it the whole table
-// is read.
-bool NumeracaoConsumo::lerMaiorNumero(TransacaoDireta& transacao, const QString& servidor, int* maior) {
-    const int visto = maiorNumeroVisto(servidor);
-    QStringList maximo;
-    bool lido = false;
-    if (visto > 0) {
-        if (!transacao.consultarUma(
-                QStringLiteral("select max(cso_numero) from consumo where cso_numero >= ") +
-                    Sql::inteiro(visto),
-                &maximo) ||
-            maximo.isEmpty())
-            return false;
-        lido = !maximo.first().isNull();
-    }
-    if (!lido && (!transacao.consultarUma(QStringLiteral("select max(cso_numero) from consumo"), &maximo) ||
-                  maximo.isEmpty()))
-        return false;
-    *maior = maximo.first().toInt();
-    guardarMaiorNumero(servidor, *maior);
-    return true;
-}
-
+// The highest number is the same value as the last row of "select * from consumo order by cso_numero", read
+// through the key's index from the highest number last seen on this server, so that a long history is not
+// read on every export: while that ticket is there no lower number can be the highest; when none is found at
+// or above it the whole table is read.
 bool NumeracaoConsumo::abrir(TransacaoDireta& transacao, const QString& servidor, const QString& fechar,
                              int* maior, QStringList* ficcods) {
     QString bloco = QStringLiteral(

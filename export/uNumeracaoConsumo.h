@@ -26,12 +26,10 @@ bool lerFichasAbertas(TransacaoDireta& transacao, QStringList* ficcods, int exce
 // committed.
 int preverFicha(const QStringList& ficcodsAbertos, int abaixo);
 
-// The highest ticket number in Telvo as the transaction sees it (0 for an empty table); false on failure.
-// servidor names the Telvo database, so that the next read starts from the highest number seen there.
-bool lerMaiorNumero(TransacaoDireta& transacao, const QString& servidor, int* maior);
-
 // What starts a fresh ticket, in one exchange: the closing `fechar` when it is not empty (committed on its
-// own and its outcome ignored, as when it ran alone), then lerMaiorNumero's and lerFichasAbertas's answers.
+// own and its outcome ignored, as when it ran alone); the highest ticket number as the transaction sees it (0
+// for an empty table), servidor naming the Telvo database so that the next read starts from the highest
+// number seen there; and lerFichasAbertas's answer. False on failure.
 bool abrir(TransacaoDireta& transacao, const QString& servidor, const QString& fechar, int* maior,
            QStringList* ficcods);
 
@@ -47,8 +45,7 @@ bool refazerFichaPreparada(TransacaoDireta& transacao, int comando, int* ficha);
 // and commit in number order: each waits only for the number just below its own.
 
 // The first number from `desde` up that no ticket holds, committed or still being written by another
-// transaction; false when it could not be read. Read in a transaction that writes nothing, kept on the
-// session.
+// transaction; false when it could not be read. Read in a transaction of its own that writes nothing.
 bool sondarLivre(Conexao& servidor, int desde, int* livre);
 
 enum class Anterior {

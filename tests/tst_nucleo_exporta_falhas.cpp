@@ -167,7 +167,8 @@ void TstExportaFalhas::morteEmCadaPasso_data() {
     QTest::addColumn<int>("ponto");
     QTest::addColumn<QString>("origem"); // f11, cartao (the card rule's export), lista, todas
     QTest::addColumn<int>("noTelvo");    // tickets in Telvo right after the kill
-    const QList<std::pair<Ponto, const char*>> pontos = {{Ponto::AntesDaIntencao, "antes da intenção"},
+    const QList<std::pair<Ponto, const char*>> pontos = {{Ponto::DepoisDaAbertura, "depois da abertura"},
+                                                         {Ponto::AntesDaIntencao, "antes da intenção"},
                                                          {Ponto::DepoisDaIntencao, "depois da intenção"},
                                                          {Ponto::DepoisDaConfirmacao, "depois do commit"},
                                                          {Ponto::DepoisDaMarcacao, "depois da marcação"}};

@@ -111,7 +111,9 @@ QString maiorLido(const QString& servidor, const QString& antes = {}) {
     TransacaoDireta t(DMServer->ConTelvo, 1);
     if (!antes.isEmpty() && !t.executar(antes)) return QStringLiteral("falhou: ") + t.erro();
     int maior = -1;
-    if (!NumeracaoConsumo::lerMaiorNumero(t, servidor, &maior)) return QStringLiteral("falhou: ") + t.erro();
+    QStringList ficcods;
+    if (!NumeracaoConsumo::abrir(t, servidor, QString(), &maior, &ficcods))
+        return QStringLiteral("falhou: ") + t.erro();
     QStringList simples;
     if (!t.consultarUma(QStringLiteral("select max(cso_numero) from consumo"), &simples))
         return QStringLiteral("falhou: ") + t.erro();
@@ -581,12 +583,12 @@ void TstNumeracaoConsumo::aberturaComoAsLeiturasSimples() {
         QStringList ficcods;
         QVERIFY2(NumeracaoConsumo::abrir(t, servidor, vez == 1 ? QString() : fechar, &maior, &ficcods),
                  qPrintable(t.erro()));
-        int simples = -1;
-        QVERIFY(NumeracaoConsumo::lerMaiorNumero(t, servidor, &simples));
+        QStringList simples;
+        QVERIFY(t.consultarUma(QStringLiteral("select max(cso_numero) from consumo"), &simples));
         QStringList ficcodsSimples;
         QVERIFY(NumeracaoConsumo::lerFichasAbertas(t, &ficcodsSimples));
         QCOMPARE(maior, maiorEsperado);
-        QCOMPARE(simples, maiorEsperado);
+        QCOMPARE(simples.value(0).toInt(), maiorEsperado);
         QCOMPARE(ficcods.size(), abertos.size() + muitos);
         QCOMPARE(ficcods, ficcodsSimples);
         // A row held fails the whole closing, as when it waited for it, and nothing else; with none held it
