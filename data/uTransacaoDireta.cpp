@@ -84,7 +84,7 @@ struct TransacaoDireta::Estado {
         QString sql;
         std::vector<char> da; // input XSQLDA
         std::vector<short> nulos;
-        std::shared_ptr<Saida> saida; // a select's row
+        std::unique_ptr<Saida> saida; // a select's row
     };
     isc_db_handle db = 0;
     isc_tr_handle tr = 0;
@@ -242,10 +242,10 @@ int TransacaoDireta::prepararComando(const QString& sql, bool comLinha) {
     Conexao::Vigia vigia(m_conexao, m_limiteMs);
     Estado::Preparado p;
     p.sql = sql;
-    if (comLinha) p.saida = std::make_shared<Saida>();
+    if (comLinha) p.saida = std::make_unique<Saida>();
     isc_dsql_allocate_statement(status, &m_estado->db, &p.st);
     if (Firebird::falhou(status)) return registrarFalha(status, sql), -1;
-    m_estado->preparados.push_back(p);
+    m_estado->preparados.push_back(std::move(p));
     Estado::Preparado& novo = m_estado->preparados.back();
     if (novo.saida) novo.saida->reservar(4);
     isc_dsql_prepare(status, &m_estado->tr, &novo.st, 0, texto.constData(), SQL_DIALECT_V6,
